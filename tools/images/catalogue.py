@@ -1,0 +1,37 @@
+"""The image catalogue: source file name -> (width, height, frames, kind).
+
+Frames are laid side by side horizontally; frames == 1 means a single picture.
+"""
+IMAGES = {
+    "quillon-audio-logo.png": (500, 250, 1, "png"),
+    "knob-jcm-spritesheet.png": (17040, 142, 120, "png"),
+    "knob-round-spritesheet.png": (12600, 105, 120, "png"),
+    "knob-ts808-spritesheet.png": (17040, 142, 120, "png"),
+    "TheBeastGateClosed.png": (70, 50, 1, "png"),
+    "TheBeastGateOpen.png": (70, 50, 1, "png"),
+    "VantorDefault.jpg": (2600, 1300, 1, "jpg"),
+    "VantorPedalsDefault.jpg": (2600, 1300, 1, "jpg"),
+    "VantorCabinetDefault.jpg": (2600, 1300, 1, "jpg"),
+    "TheHowler-Bypass.png": (498, 920, 1, "png"),
+    "TheHowler-Default.png": (498, 920, 1, "png"),
+    "TheHowler-Full.png": (498, 920, 1, "png"),
+    "tweaker-body-off.png": (408, 751, 1, "png"),
+    "tweaker-body-on.png": (408, 751, 1, "png"),
+    "ts808-bypass-spritesheet.png": (400, 161, 2, "png"),
+    "ts808-off.png": (589, 1000, 1, "png"),
+    "ts808-on.png": (589, 1000, 1, "png"),
+    "EqBackground.png": (1967, 622, 1, "png"),
+    "VantorEQDefault.jpg": (2600, 1300, 1, "jpg"),
+    "FootSwitch.png": (400, 192, 2, "png"),
+    "FootSwitch2.png": (400, 192, 2, "png"),
+    "ir-loader-switch-spritesheet.png": (192, 96, 2, "png"),
+    "polarity-switch-spritesheet.png": (192, 96, 2, "png"),
+    "Power-Standby-Spritesheet.png": (414, 105, 2, "png"),
+    "PowerToggleSpritesheet.png": (232, 193, 2, "png"),
+    "SliderEqActiveSpritesheet.png": (9000, 391, 120, "png"),
+    "SliderEqInactiveSpritesheet.png": (9000, 391, 120, "png"),
+    "TabPedalsSpritesheet.png": (400, 200, 2, "png"),
+    "TabAmpSpritesheet.png": (400, 200, 2, "png"),
+    "TabEqSpritesheet.png": (400, 200, 2, "png"),
+    "TabCabSpritesheet.png": (400, 200, 2, "png"),
+}
