@@ -1,0 +1,53 @@
+# The two commands a new user needs:
+#   make demo   set up, build the renderer and re-amp the bundled DI clip
+#   make test   set up, build everything and run every test
+JOBS ?= $(shell nproc)
+DEBUG_DIR := build/debug
+RELEASE_DIR := build/release
+ASAN_DIR := build/asan
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+DEMO_INPUT := resources/demo/demo-di.wav
+DEMO_OUTPUT := out/demo.wav
+
+# Configure a build folder once; later builds reuse it.
+configure = @test -f $(1)/CMakeCache.txt || cmake -S . -B $(1) $(GENERATOR) $(2)
+RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_TESTS=OFF -DVANTOR_BUILD_BENCH=ON
+DEBUG_FLAGS := -DCMAKE_BUILD_TYPE=Debug
+ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_LV2=OFF
+
+.PHONY: all setup demo test test-asan bench release clean
+
+all: release
+
+setup:
+	@bash tools/setup-deps.sh
+
+release: setup
+	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantor-render Vantor_All
+
+demo: setup
+	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantor-render
+	@mkdir -p out
+	$(RELEASE_DIR)/vantor-render $(DEMO_INPUT) $(DEMO_OUTPUT)
+	@echo "Demo written to $(abspath $(DEMO_OUTPUT))"
+
+test: setup
+	$(call configure,$(DEBUG_DIR),$(DEBUG_FLAGS))
+	cmake --build $(DEBUG_DIR) -j $(JOBS)
+	cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The unit tests again under address and undefined-behaviour sanitizers.
+test-asan: setup
+	$(call configure,$(ASAN_DIR),$(ASAN_FLAGS))
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target vantor_tests
+	cd $(ASAN_DIR)/tests && ./vantor_tests --gtest_brief=1
+
+bench: setup
+	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantor_bench
+	$(RELEASE_DIR)/bench/vantor_bench
+
+clean:
+	rm -rf build out

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "effects/EqProcessor.h"
+#include "effects/ImpulseResponseProcessor.h"
+#include "effects/PedalsProcessor.h"
+#include "neural/AmpProcessor.h"
+
+// Non-owning pointers to every parameter, filled while the layout is built so
+// that the audio code never looks a parameter up by ID. The value-tree state
+// owns the parameters; they live as long as the processor.
+struct MainParameters
+{
+    juce::AudioParameterBool* pluginEnabled = nullptr;
+    juce::AudioParameterFloat* inputGain = nullptr;
+    juce::AudioParameterFloat* outputGain = nullptr;
+    juce::AudioParameterFloat* inputGainUi = nullptr;
+    juce::AudioParameterFloat* outputGainUi = nullptr;
+    juce::AudioParameterBool* isInStereo = nullptr;
+
+    PedalsParameters pedals;
+    IRParameters impulseResponse;
+    AmpParameters amp;
+    AssaultParameters assault;
+    EqParameters eq;
+};
+
+// Builds the groups in host order and fills the record.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (MainParameters& parameters);

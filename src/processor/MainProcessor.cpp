@@ -1,0 +1,410 @@
+#include "MainProcessor.h"
+#include "ParameterHelpers.h"
+
+namespace
+{
+const juce::Identifier stateType { "state" };
+const juce::Identifier presetNameProperty { "presetName" };
+const juce::Identifier versionProperty { "version" };
+constexpr const char* stateVersion = "1.0.0";
+
+// The framework's block decoder trusts its input; a damaged block must be
+// refused here, before it reaches the XML parser.
+std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 blockMagic = 0x21324356;
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != blockMagic)
+        return nullptr;
+
+    const auto storedLength = juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto length = (int) juce::jmin ((juce::int64) storedLength, (juce::int64) sizeInBytes - headerBytes);
+    if (storedLength == 0 || (storedLength & 0x80000000u) != 0)
+        return nullptr;
+
+    // The text may end early at its terminating zero.
+    const auto* text = bytes + headerBytes;
+    const auto textLength = (int) (std::find (text, text + length, '\0') - text);
+    if (textLength == 0 || ! juce::CharPointer_UTF8::isValidString (text, textLength))
+        return nullptr;
+
+    return Service::PresetManager::parseStateDocument (juce::String::fromUTF8 (text, textLength));
+}
+
+// Stages whose switch does not exist yet pass audio as if switched on.
+bool isSwitchedOff (const juce::AudioParameterBool* parameter) noexcept
+{
+    return parameter != nullptr && ! Vantor::Params::isOn (parameter);
+}
+} // namespace
+
+MainProcessor::MainProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("In", juce::AudioChannelSet::mono(), true)
+                                .withOutput ("Out", juce::AudioChannelSet::mono(), true)),
+      valueTreeState (*this, nullptr, stateType, createParameterLayout (parameters))
+{
+    valueTreeState.state.addListener (this);
+    valueTreeState.state.setProperty (presetNameProperty, "", nullptr);
+    valueTreeState.state.setProperty (versionProperty, stateVersion, nullptr);
+
+    presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this);
+
+    applyFixedGateSettings();
+
+    for (auto* gain : { &signalChain.get<inputTrimIndex>(), &inputLevelGain,
+                        &signalChain.get<outputTrimIndex>(), &outputLevelGain })
+        gain->setRampDurationSeconds (gainRampSeconds);
+}
+
+MainProcessor::~MainProcessor()
+{
+    valueTreeState.state.removeListener (this);
+}
+
+const juce::String MainProcessor::getName() const { return "Vantor"; }
+
+void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    if (numChannels == 0)
+        return;
+
+    // Some hosts prepare with 0 or a bogus rate; give the stages something sane.
+    if (! (sampleRate > 0.0))
+        sampleRate = 44100.0;
+
+    preparedChannels = numChannels;
+    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    prepareMeters (sampleRate);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels };
+    inputLevelGain.prepare (spec);
+    signalChain.prepare (spec);
+    outputLevelGain.prepare (spec);
+
+    reset();
+
+    // The cabinet reads its responses on its own thread; waiting for them here
+    // means the first block already plays the chosen cabinet.
+    getCabinet().waitUntilIdle();
+}
+
+void MainProcessor::releaseResources() {}
+
+void MainProcessor::reset()
+{
+    inputLevelGain.reset();
+    signalChain.reset();
+    outputLevelGain.reset();
+
+    applyFixedGateSettings();
+    updateParameters();
+    parametersChanged.exchange (true);
+}
+
+void MainProcessor::applyFixedGateSettings() noexcept
+{
+    auto& gate = signalChain.get<noiseGateIndex>();
+    gate.setAttack (gateAttackMs);
+    gate.update();
+    gate.setRelease (gateReleaseMs);
+    gate.update();
+    gate.setRatio (gateRatio);
+    gate.update();
+    gate.setThreshold (gateInitialThresholdDb);
+    gate.update();
+}
+
+void MainProcessor::updateParameters() noexcept
+{
+    const auto sampleRate = getSampleRate();
+
+    monoInput.exchange (! Vantor::Params::isOn (parameters.isInStereo));
+
+    signalChain.setBypassed<pedalsIndex> (isSwitchedOff (parameters.pedals.pedalsEnabled));
+    signalChain.get<pedalsIndex>().updateParameters (parameters.pedals, sampleRate);
+
+    signalChain.setBypassed<ampIndex> (isSwitchedOff (parameters.amp.ampEnabled));
+    signalChain.get<ampIndex>().updateParameters (parameters.amp, parameters.assault, sampleRate);
+
+    signalChain.setBypassed<eqIndex> (isSwitchedOff (parameters.eq.enabledEq));
+    signalChain.get<eqIndex>().updateParameters (parameters.eq, sampleRate);
+
+    signalChain.setBypassed<cabinetIndex> (isSwitchedOff (parameters.impulseResponse.irProcessingEnabled));
+    signalChain.get<cabinetIndex>().updateParameters (parameters.impulseResponse);
+
+    signalChain.setBypassed<noiseGateIndex> (isSwitchedOff (parameters.amp.ampEnabled));
+
+    if (parameters.amp.gateThreshold != nullptr)
+    {
+        auto& gate = signalChain.get<noiseGateIndex>();
+        gate.setThreshold (-80.0f - parameters.amp.gateThreshold->get());
+        gate.update();
+    }
+
+    inputLevelGain.setGainDecibels (parameters.inputGainUi->get());
+    signalChain.get<inputTrimIndex>().setGainDecibels (parameters.inputGain->get());
+    signalChain.get<outputTrimIndex>().setGainDecibels (parameters.outputGain->get());
+    outputLevelGain.setGainDecibels (parameters.outputGainUi->get());
+
+    parametersChanged.exchange (false);
+}
+
+void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto totalInputs = getTotalNumInputChannels();
+    const auto totalOutputs = getTotalNumOutputChannels();
+    if (totalInputs == 0 && totalOutputs == 0)
+        return;
+
+    if (! Vantor::Params::isOn (parameters.pluginEnabled))
+    {
+        processBlockBypassed (buffer, midi);
+        return;
+    }
+
+    // Never process more channels than the stages were prepared for.
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+    if (numChannels == 0)
+        return;
+
+    if (parametersChanged.load())
+        updateParameters();
+
+    // Hosts may hand over more samples than announced; the stages size their
+    // buffers from the announced maximum, so long blocks run in pieces.
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= preparedBlockSize)
+    {
+        processChunk (buffer, numChannels);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        processChunk (chunk, numChannels);
+    }
+}
+
+void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    advanceMeters (numSamples);
+
+    sanitiseInput (buffer, numChannels);
+
+    // Output channels without an input carry whatever the host left there.
+    for (int channel = getTotalNumInputChannels(); channel < numChannels; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    bool rightInputFilled = false;
+    if (getTotalNumInputChannels() == 2 && monoInput.load() && numChannels > 1)
+    {
+        if (rmsLevel (buffer, 1, numSamples) <= silentRightInputRms)
+        {
+            rightInputFilled = true;
+            if (numSamples > 0)
+                buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+        }
+    }
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+
+    // An empty block has nothing to process (the DSP blocks refuse it); the
+    // meters still read it as silence.
+    const auto hasAudio = numSamples > 0;
+    if (hasAudio)
+        inputLevelGain.process (context);
+
+    inputLeft.push (toDecibels (rmsLevel (buffer, 0, numSamples)));
+    if (numChannels > 1 && ! rightInputFilled)
+        inputRight.push (toDecibels (rmsLevel (buffer, 1, numSamples)));
+    inputPeak.push (toDecibels (peakLevel (buffer, 0, numSamples)));
+
+    if (hasAudio)
+    {
+        processChain (context);
+        outputLevelGain.process (context);
+    }
+
+    outputLeft.push (toDecibels (rmsLevel (buffer, 0, numSamples)));
+    if (numChannels > 1)
+        outputRight.push (toDecibels (rmsLevel (buffer, 1, numSamples)));
+    outputPeak.push (toDecibels (peakLevel (buffer, 0, numSamples)));
+}
+
+void MainProcessor::processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    // The gate and the cabinet see their bypass mark and decide themselves;
+    // pedals, amp and EQ are skipped entirely, which freezes their state.
+    auto withBypass = [&context] (bool bypassed)
+    {
+        auto copy = context;
+        copy.isBypassed = bypassed || context.isBypassed;
+        return copy;
+    };
+
+    signalChain.get<inputTrimIndex>().process (context);
+    signalChain.get<noiseGateIndex>().process (withBypass (signalChain.isBypassed<noiseGateIndex>()));
+
+    if (! signalChain.isBypassed<pedalsIndex>())
+        signalChain.get<pedalsIndex>().process (context);
+
+    if (! signalChain.isBypassed<ampIndex>())
+        signalChain.get<ampIndex>().process (context);
+
+    if (! signalChain.isBypassed<eqIndex>())
+        signalChain.get<eqIndex>().process (context);
+
+    signalChain.get<cabinetIndex>().process (withBypass (signalChain.isBypassed<cabinetIndex>()));
+    signalChain.get<outputTrimIndex>().process (context);
+}
+
+void MainProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = samples[i];
+            if (! (std::abs (sample) <= maxInputMagnitude))
+                samples[i] = std::isnan (sample) ? 0.0f : std::copysign (maxInputMagnitude, sample);
+        }
+    }
+}
+
+void MainProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
+
+bool MainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& mainInput = layouts.getMainInputChannelSet();
+    const auto& mainOutput = layouts.getMainOutputChannelSet();
+
+    if (mainInput.isDisabled() || mainOutput.isDisabled())
+        return false;
+
+    return mainOutput == juce::AudioChannelSet::mono() || mainOutput == juce::AudioChannelSet::stereo();
+}
+
+double MainProcessor::getTailLengthSeconds() const { return 0.0; }
+bool MainProcessor::acceptsMidi() const { return false; }
+bool MainProcessor::producesMidi() const { return false; }
+bool MainProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* MainProcessor::createEditor() { return nullptr; }
+bool MainProcessor::hasEditor() const { return false; }
+
+int MainProcessor::getNumPrograms() { return 1; }
+int MainProcessor::getCurrentProgram() { return 0; }
+void MainProcessor::setCurrentProgram (int) {}
+const juce::String MainProcessor::getProgramName (int) { return {}; }
+void MainProcessor::changeProgramName (int, const juce::String&) {}
+
+void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = valueTreeState.copyState();
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+
+    presetManager->writeCustomIRs (*xml);
+    copyXmlToBinary (*xml, destData);
+}
+
+void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Anything that is not a well-formed state block leaves the current state
+    // untouched: a damaged project must not reset the player's sound.
+    auto xml = decodeStateBlock (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // External files first, so the parameters that select them meet them.
+    presetManager->readCustomIRs (*xml);
+    presetManager->replaceState (*xml);
+}
+
+void MainProcessor::collectExternalIRFiles (Service::PresetManager::FileMap& files)
+{
+    const auto addIfPresent = [&files] (const char* key, const juce::String& path)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            return;
+
+        const juce::File file (path);
+        if (file.existsAsFile())
+            files[key] = file.getFullPathName();
+    };
+
+    auto& cabinet = getCabinet();
+    addIfPresent (Service::PresetManager::leftIRKey, cabinet.getLeftExternalIRPath());
+    addIfPresent (Service::PresetManager::rightIRKey, cabinet.getRightExternalIRPath());
+}
+
+void MainProcessor::adjustStoredState (juce::XmlElement& root)
+{
+    // The last entry of the IR list ("Load External IR...") is an action, not
+    // a cabinet to come back to, so the older choice ids that point at it are
+    // stored as the entry before it ("<No Selected External IR>"). The
+    // current index parameters are stored exactly as they are.
+    constexpr auto numChoices = ImpulseResponseProcessor::numChoices;
+    const auto lastOldEntry = juce::String (numChoices - 1) + ".0";
+    const auto replacement = juce::String (numChoices - 2) + ".0";
+
+    for (auto* child = root.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->getTagName() != "PARAM")
+            continue;
+
+        const auto id = child->getStringAttribute ("id");
+        if ((id == "leftImpulseResponseChoice" || id == "rightImpulseResponseChoice")
+            && child->getStringAttribute ("value") == lastOldEntry)
+            child->setAttribute ("value", replacement);
+    }
+}
+
+void MainProcessor::restoreExternalIRFiles (const Service::PresetManager::FileMap& files)
+{
+    auto& cabinet = getCabinet();
+    for (const auto& [key, path] : files)
+    {
+        // Stored documents come from outside; only absolute paths name a file.
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+
+        if (key == Service::PresetManager::leftIRKey)
+        {
+            cabinet.setLeftExternalIR (path);
+            cabinet.listeners.call ([&] (auto& listener) { listener.leftExternalIRChanged (cabinet, path); });
+        }
+        else if (key == Service::PresetManager::rightIRKey)
+        {
+            cabinet.setRightExternalIR (path);
+            cabinet.listeners.call ([&] (auto& listener) { listener.rightExternalIRChanged (cabinet, path); });
+        }
+    }
+}
+
+void MainProcessor::markParametersChanged() noexcept
+{
+    parametersChanged.exchange (true);
+}
+
+void MainProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    parametersChanged.exchange (true);
+}

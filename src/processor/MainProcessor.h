@@ -1,0 +1,111 @@
+#pragma once
+
+#include "LevelMeter.h"
+#include "MainParameters.h"
+#include "neural/NoiseGate.h"
+#include "presets/PresetManager.h"
+
+// The audio engine: parameters, the seven-stage chain, level gains, meters,
+// presets and the stored state. Identical in every deliverable.
+class MainProcessor : public juce::AudioProcessor,
+                      public Service::PresetManager::DataProvider,
+                      public juce::ValueTree::Listener,
+                      public Vantor::AudioLevelValueProvider
+{
+public:
+    enum StageIndex
+    {
+        inputTrimIndex,
+        noiseGateIndex,
+        pedalsIndex,
+        ampIndex,
+        eqIndex,
+        cabinetIndex,
+        outputTrimIndex
+    };
+
+    using SignalChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>,
+                                                  Vantor::NoiseGate<float>,
+                                                  PedalsProcessor,
+                                                  AmpProcessor,
+                                                  EqProcessor,
+                                                  ImpulseResponseProcessor,
+                                                  juce::dsp::Gain<float>>;
+
+    static constexpr double gainRampSeconds = 0.05;
+    static constexpr float gateAttackMs = 10.0f;
+    static constexpr float gateReleaseMs = 80.0f;
+    static constexpr float gateRatio = 4.0f;
+    static constexpr float gateInitialThresholdDb = -80.0f;
+    // Below this RMS (about -66 dBFS) a right input counts as unplugged.
+    static constexpr float silentRightInputRms = 0.0005f;
+    // Non-finite input becomes silence and absurd levels are limited here, so
+    // one corrupt sample from a driver cannot poison filter or network state.
+    static constexpr float maxInputMagnitude = 64.0f;
+
+    MainProcessor();
+    ~MainProcessor() override;
+
+    // AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void reset() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // DataProvider
+    void collectExternalIRFiles (Service::PresetManager::FileMap& files) override;
+    void adjustStoredState (juce::XmlElement& root) override;
+    void restoreExternalIRFiles (const Service::PresetManager::FileMap& files) override;
+
+    void markParametersChanged() noexcept;
+    bool haveParametersChanged() const noexcept { return parametersChanged.load(); }
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    const MainParameters& getMainParameters() const noexcept { return parameters; }
+    Service::PresetManager& getPresetManager() noexcept { return *presetManager; }
+    Vantor::NoiseGate<float>& getNoiseGate() noexcept { return signalChain.get<noiseGateIndex>(); }
+    ImpulseResponseProcessor& getCabinet() noexcept { return signalChain.get<cabinetIndex>(); }
+    const SignalChain& getSignalChain() const noexcept { return signalChain; }
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    void updateParameters() noexcept;
+    void applyFixedGateSettings() noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    static void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+
+    MainParameters parameters;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    juce::dsp::Gain<float> inputLevelGain, outputLevelGain;
+    std::unique_ptr<Service::PresetManager> presetManager;
+    SignalChain signalChain;
+    std::atomic<bool> monoInput { false };
+    std::atomic<bool> parametersChanged { true };
+
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainProcessor)
+};

@@ -1,0 +1,6 @@
+#include "MainAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MainAudioProcessor();
+}

@@ -1,0 +1,243 @@
+#include "support/TestSupport.h"
+
+using TestSupport::fillSine;
+using TestSupport::makePreparedProcessor;
+using TestSupport::setParameter;
+using TestSupport::settle;
+
+TEST (Processor, IdentityAndHostAnswers)
+{
+    MainAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Vantor");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "In");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Out");
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 1);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 1);
+
+    const auto& state = processor.getValueTreeState().state;
+    EXPECT_EQ (state.getType().toString(), "state");
+    EXPECT_EQ (state.getProperty ("presetName").toString(), "");
+    EXPECT_EQ (state.getProperty ("version").toString(), "1.0.0");
+}
+
+TEST (Processor, SupportedBusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set input, output; bool supported; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), true },
+        { Set::create5point1(), Set::stereo(), true },
+        { Set::stereo(), Set::create5point1(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::stereo(), false },
+    };
+
+    MainAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST (Processor, DisabledPassesStereoBitExact)
+{
+    auto processor = makePreparedProcessor (2, 2);
+    setParameter (*processor, "pluginEnabled", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 300), original;
+    juce::Random random (7);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 300; ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+    original.makeCopyOf (buffer);
+
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i));
+}
+
+TEST (Processor, DisabledMonoToStereoSilencesTheRight)
+{
+    auto processor = makePreparedProcessor (1, 2);
+    setParameter (*processor, "pluginEnabled", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    fillSine (buffer, 0, 440.0, 48000.0, 0.5f);
+    fillSine (buffer, 1, 440.0, 48000.0, 0.5f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 128), 0.4f);
+}
+
+TEST (Processor, MonoFillOfASilentRightInput)
+{
+    struct Case { int inputs; bool stereoProcessing; float rightAmplitude; bool expectFilled; };
+    // RMS of a sine is amplitude / sqrt 2: 0.0007 gives about 0.0005.
+    const Case cases[] = {
+        { 2, false, 0.0f, true },
+        { 2, false, 0.0007f, true },
+        { 2, false, 0.0014f, false },
+        { 2, true, 0.0f, false },
+        { 1, false, 0.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePreparedProcessor (c.inputs, 2);
+        setParameter (*processor, "isInStereo", c.stereoProcessing ? 1.0f : 0.0f);
+        setParameter (*processor, "inputGain", 0.0f);
+        TestSupport::switchOffStages (*processor);
+        settle (*processor, 2);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        fillSine (buffer, 0, 440.0, 48000.0, 0.5f);
+        fillSine (buffer, 1, 440.0, 48000.0, c.rightAmplitude);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+
+        const auto rightPeak = buffer.getMagnitude (1, 0, 512);
+        if (c.expectFilled)
+            EXPECT_NEAR (rightPeak, buffer.getMagnitude (0, 0, 512), 1.0e-6f) << "case inputs " << c.inputs;
+        else
+            EXPECT_LT (rightPeak, 0.01f) << "case inputs " << c.inputs << " amplitude " << c.rightAmplitude;
+    }
+}
+
+TEST (Processor, InputTrimActsAfterTheInputMeters)
+{
+    auto processor = makePreparedProcessor (1, 1);
+    TestSupport::switchOffStages (*processor);
+    settle (*processor, 1);
+
+    juce::AudioBuffer<float> buffer (1, 512);
+    fillSine (buffer, 0, 1000.0, 48000.0, 0.5f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    EXPECT_NEAR (processor->inputPeak.getCurrentValue(), -6.02f, 0.02f);
+    // Default "inputGain" is +3 dB and nothing else changes the level yet.
+    EXPECT_NEAR (processor->outputPeak.getCurrentValue(), -3.02f, 0.02f);
+}
+
+TEST (Processor, GainsFadeInOnceAfterTheFirstPrepare)
+{
+    auto processor = makePreparedProcessor (1, 1, 48000.0, 4800);
+    TestSupport::switchOffStages (*processor);
+    juce::AudioBuffer<float> buffer (1, 4800);
+    juce::MidiBuffer midi;
+
+    buffer.clear();
+    for (int i = 0; i < 4800; ++i)
+        buffer.setSample (0, i, 0.5f);
+    processor->processBlock (buffer, midi);
+
+    // The four gains ramp from 0 over 0.05 s (2400 samples).
+    EXPECT_NEAR (buffer.getSample (0, 0), 0.0f, 1.0e-3f);
+    EXPECT_LT (buffer.getSample (0, 1200), buffer.getSample (0, 2399));
+    const auto settled = 0.5f * juce::Decibels::decibelsToGain (3.0f);
+    EXPECT_NEAR (buffer.getSample (0, 4000), settled, 1.0e-4f);
+
+    // A second prepare keeps the targets: no fade-in again.
+    processor->prepareToPlay (48000.0, 4800);
+    for (int i = 0; i < 4800; ++i)
+        buffer.setSample (0, i, 0.5f);
+    processor->processBlock (buffer, midi);
+    EXPECT_NEAR (buffer.getSample (0, 0), settled, 1.0e-4f);
+}
+
+TEST (Processor, ParameterChangesArriveWithTheNextBlockAndRamp)
+{
+    auto processor = makePreparedProcessor (1, 1, 48000.0, 512);
+    TestSupport::switchOffStages (*processor);
+    settle (*processor, 1);
+    EXPECT_FALSE (processor->haveParametersChanged());
+
+    // A change in the state tree alone marks the parameters as changed.
+    processor->getValueTreeState().state.setProperty ("anything", 1, nullptr);
+    EXPECT_TRUE (processor->haveParametersChanged());
+
+    setParameter (*processor, "outputGainUi", -15.0f);
+    juce::AudioBuffer<float> buffer (1, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 6; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, 0.5f);
+        processor->processBlock (buffer, midi);
+    }
+    EXPECT_FALSE (processor->haveParametersChanged());
+    EXPECT_NEAR (buffer.getSample (0, 511), 0.5f * juce::Decibels::decibelsToGain (3.0f - 15.0f), 1.0e-4f);
+}
+
+TEST (Processor, ZeroSampleAndOversizedBlocks)
+{
+    auto processor = makePreparedProcessor (2, 2, 44100.0, 256);
+    TestSupport::switchOffStages (*processor);
+    settle (*processor, 2, 256);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    processor->processBlock (empty, midi);
+
+    // A host that hands over more than it announced still gets every sample
+    // processed, exactly as in announced-size pieces.
+    auto reference = makePreparedProcessor (2, 2, 44100.0, 256);
+    TestSupport::switchOffStages (*reference);
+    settle (*reference, 2, 256);
+
+    juce::AudioBuffer<float> big (2, 1000), pieces (2, 1000);
+    fillSine (big, 0, 330.0, 44100.0, 0.5f);
+    fillSine (big, 1, 550.0, 44100.0, 0.5f);
+    pieces.makeCopyOf (big);
+
+    processor->processBlock (big, midi);
+    for (int start = 0; start < 1000; start += 256)
+    {
+        juce::AudioBuffer<float> piece (pieces.getArrayOfWritePointers(), 2, start, juce::jmin (256, 1000 - start));
+        reference->processBlock (piece, midi);
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (big.getSample (channel, i), pieces.getSample (channel, i));
+}
+
+TEST (Processor, NonFiniteAndHugeInputGivesFiniteOutput)
+{
+    auto processor = makePreparedProcessor (2, 2);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        fillSine (buffer, 0, 440.0, 48000.0, 0.5f);
+        fillSine (buffer, 1, 440.0, 48000.0, 0.5f);
+        buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+        buffer.setSample (1, 20, std::numeric_limits<float>::infinity());
+        buffer.setSample (0, 30, 1.0e30f);
+        processor->processBlock (buffer, midi);
+        ASSERT_TRUE (TestSupport::allFinite (buffer));
+    }
+}

@@ -1,0 +1,64 @@
+// The audio thread must never allocate: every block, with every parameter
+// moving between blocks, is checked with a counting operator new.
+#include "support/AllocationCounter.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+void moveEveryParameter (MainProcessor& processor, juce::Random& random)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        if (parameter == processor.getParameters()[0]) // keep the processor enabled
+            continue;
+        parameter->setValueNotifyingHost (random.nextFloat());
+    }
+    processor.markParametersChanged();
+}
+
+struct Layout { int inputs, outputs; double sampleRate; int blockSize; };
+} // namespace
+
+TEST (RealTimeSafety, ProcessBlockNeverAllocates)
+{
+    const Layout layouts[] = { { 1, 1, 44100.0, 512 }, { 2, 2, 48000.0, 256 }, { 1, 2, 96000.0, 1024 }, { 2, 2, 22050.0, 64 } };
+
+    for (const auto& layout : layouts)
+    {
+        auto processor = TestSupport::makePreparedProcessor (layout.inputs, layout.outputs, layout.sampleRate, layout.blockSize);
+        juce::AudioBuffer<float> buffer (juce::jmax (layout.inputs, layout.outputs), layout.blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (42);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block % 2 == 0)
+                moveEveryParameter (*processor, random);
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                TestSupport::fillSine (buffer, channel, 110.0 * (channel + 1), layout.sampleRate, 0.5f, block * layout.blockSize);
+
+            // Oversized blocks are processed in pieces: that must not allocate either.
+            const auto numSamples = block == 39 ? layout.blockSize : (block * 37) % layout.blockSize;
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+
+            AllocationCounter::Scope scope;
+            processor->processBlock (view, midi);
+            ASSERT_EQ (scope.allocations(), 0u) << "block " << block << " at " << layout.sampleRate << " Hz";
+        }
+
+        // A long block taken in pieces.
+        juce::AudioBuffer<float> longBlock (buffer.getNumChannels(), layout.blockSize * 3 + 5);
+        longBlock.clear();
+        AllocationCounter::Scope scope;
+        processor->processBlock (longBlock, midi);
+        ASSERT_EQ (scope.allocations(), 0u);
+    }
+}
+
+TEST (RealTimeSafety, CounterSeesAllocations)
+{
+    AllocationCounter::Scope scope;
+    auto* vector = new std::vector<int> (100);
+    delete vector;
+    EXPECT_GE (scope.allocations(), 2u);
+}
