@@ -1,0 +1,217 @@
+#include "NeuralModelProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace
+{
+// Room for the converters' block-to-block jitter beyond the largest lag
+// they show; the rest of the room absorbs one block.
+constexpr int fifoSlackSamples = 64;
+constexpr int conversionSlackSamples = 64;
+constexpr int lagSafetySamples = 1;
+
+// The largest number of samples by which the output of the converter pair
+// lags its input. libsamplerate's sinc converters hand out output as soon as
+// their lookahead is filled, so the count that has come out depends only on
+// the total that went in; stepping a spare pair one sample at a time over
+// the start-up and many periods of the rate ratio therefore finds the lag for
+// any split into blocks.
+int measureConversionLag (double hostSampleRate, double upRatio, double downRatio)
+{
+    RateConverter up, down;
+    if (! up.prepare (hostSampleRate, upRatio) || ! down.prepare (hostSampleRate, downRatio))
+        return 0;
+
+    const auto ratioCeiling = static_cast<int> (std::ceil (std::max (upRatio, downRatio)));
+    const int internalCapacity = static_cast<int> (std::ceil (upRatio)) + conversionSlackSamples;
+    std::vector<float> internal (static_cast<size_t> (internalCapacity));
+    std::vector<float> output (static_cast<size_t> (conversionSlackSamples));
+    const int steps = 2048 + 256 * ratioCeiling;
+
+    const float silence = 0.0f;
+    long long samplesIn = 0, samplesOut = 0, largestLag = 0;
+    for (int step = 0; step < steps; ++step)
+    {
+        const int internalCount = up.convert (&silence, 1, internal.data(), internalCapacity);
+        samplesOut += down.convert (internal.data(), internalCount, output.data(), conversionSlackSamples);
+        ++samplesIn;
+        largestLag = std::max (largestLag, samplesIn - samplesOut);
+    }
+    return static_cast<int> (largestLag) + lagSafetySamples;
+}
+} // namespace
+
+void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    hostSampleRate = spec.sampleRate;
+    maximumBlockSize = std::max (1, static_cast<int> (spec.maximumBlockSize));
+    preparedChannels = static_cast<int> (spec.numChannels);
+    latencySamples = 0;
+    convertersReady = false;
+
+    const double upRatio = internalSampleRate / hostSampleRate;
+    const double downRatio = 1.0 / upRatio;
+    const bool rateUsable = hostSampleRate > 0.0 && std::isfinite (upRatio) && std::isfinite (downRatio);
+
+    if (rateUsable && preparedChannels > 0)
+    {
+        const auto internalCapacity =
+            static_cast<int> (std::ceil (maximumBlockSize * upRatio)) + conversionSlackSamples;
+        const auto outputCapacity = maximumBlockSize + conversionSlackSamples;
+        convertersReady = inputStage.prepare (preparedChannels, hostSampleRate, upRatio, internalCapacity)
+                          && outputStage.prepare (preparedChannels, hostSampleRate, downRatio, outputCapacity);
+    }
+
+    if (convertersReady)
+        latencySamples = measureConversionLag (hostSampleRate, upRatio, downRatio);
+
+    // Primed with the lag in silence, so the first converted sample lands
+    // exactly latencySamples into the output.
+    const auto channels = std::max (0, preparedChannels);
+    pendingOutput.setSize (channels, latencySamples + maximumBlockSize + fifoSlackSamples, false, true, false);
+    pendingOutput.clear();
+    pendingCount.assign (static_cast<size_t> (channels), latencySamples);
+    lastOutput.assign (static_cast<size_t> (channels), 0.0f);
+}
+
+bool NeuralModelProcessor::loadModel (const char* jsonText, size_t size)
+{
+    modelLoaded = false;
+    modelRejected = true;
+    if (jsonText == nullptr)
+        return false;
+
+    try
+    {
+        const auto document = nlohmann::json::parse (jsonText, jsonText + size);
+        return loadModel (document);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool NeuralModelProcessor::loadModel (const nlohmann::json& document)
+{
+    bool loaded = true;
+    for (auto& network : networks)
+        loaded = network.loadWeights (document) && loaded;
+    modelLoaded = loaded;
+    modelRejected = ! loaded;
+    return loaded;
+}
+
+void NeuralModelProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (! convertersReady)
+        return;
+
+    auto block = context.getOutputBlock();
+    // Channels beyond those prepared have no converters and are left as they are.
+    const auto channels = std::min (static_cast<int> (block.getNumChannels()), preparedChannels);
+    const auto totalSamples = static_cast<int> (block.getNumSamples());
+    const float target = conditioning.load();
+    const bool bypassed = context.isBypassed;
+
+    // Longer blocks than prepared for are taken in prepared-size pieces, so the
+    // buffers sized at prepare always suffice.
+    for (int start = 0; start < totalSamples; start += maximumBlockSize)
+    {
+        const auto length = std::min (maximumBlockSize, totalSamples - start);
+        auto piece = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+        processChunk (piece, channels, target, bypassed);
+    }
+}
+
+void NeuralModelProcessor::processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target,
+                                         bool bypassed) noexcept
+{
+    const auto length = static_cast<int> (block.getNumSamples());
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* samples = block.getChannelPointer (static_cast<size_t> (channel));
+
+        // A non-finite sample would sit in the sinc filter's history and smear
+        // over the next few dozen outputs; the block is overwritten below anyway.
+        for (int i = 0; i < length; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+
+        const auto internalCount = inputStage.convert (channel, samples, length);
+
+        if (channel < networkChannels)
+            runNetwork (channel, internalCount, target, bypassed);
+
+        const auto convertedCount = outputStage.convert (channel, inputStage.getChannel (channel), internalCount);
+        pushConverted (channel, outputStage.getChannel (channel), convertedCount);
+        popOutput (channel, samples, length);
+    }
+}
+
+void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float target, bool bypassed) noexcept
+{
+    if (sampleCount <= 0)
+        return; // the ramp waits for a block that reaches the network
+
+    auto& previous = previousConditioning[static_cast<size_t> (channel)];
+    if (modelRejected)
+    {
+        previous = target;
+        return;
+    }
+
+    auto& network = networks[static_cast<size_t> (channel)];
+    auto* samples = inputStage.getChannel (channel);
+    const float start = previous;
+    const float increment = (target - start) / static_cast<float> (sampleCount);
+    const bool ramping = target != start;
+
+    for (int i = 0; i < sampleCount; ++i)
+    {
+        const float value = (ramping && i < sampleCount - 1) ? start + static_cast<float> (i + 1) * increment : target;
+        const float output = network.forward (samples[i], value);
+        if (! bypassed)
+            samples[i] = output;
+    }
+    previous = target;
+}
+
+void NeuralModelProcessor::pushConverted (int channel, const float* samples, int count) noexcept
+{
+    auto& pending = pendingCount[static_cast<size_t> (channel)];
+    // The FIFO has room for the lag plus a block plus slack; anything beyond
+    // would mean the converters ran ahead, which they cannot, so it is dropped.
+    const auto room = pendingOutput.getNumSamples() - pending;
+    const auto accepted = std::min (count, room);
+    if (accepted > 0)
+    {
+        std::memcpy (pendingOutput.getWritePointer (channel) + pending, samples, sizeof (float) * (size_t) accepted);
+        pending += accepted;
+    }
+}
+
+void NeuralModelProcessor::popOutput (int channel, float* destination, int count) noexcept
+{
+    auto& pending = pendingCount[static_cast<size_t> (channel)];
+    auto& held = lastOutput[static_cast<size_t> (channel)];
+    auto* fifo = pendingOutput.getWritePointer (channel);
+
+    const auto taken = std::min (count, pending);
+    if (taken > 0)
+    {
+        std::memcpy (destination, fifo, sizeof (float) * (size_t) taken);
+        held = destination[taken - 1];
+        pending -= taken;
+        std::memmove (fifo, fifo + taken, sizeof (float) * (size_t) pending);
+    }
+
+    // Should the converters ever fall further behind than measured, the last
+    // sample is held rather than letting unprocessed input through.
+    for (int i = taken; i < count; ++i)
+        destination[i] = held;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include <juce_dsp/juce_dsp.h>
+#include <nlohmann/json_fwd.hpp>
+
+#include "LstmNetwork.h"
+#include "ResamplingStage.h"
+
+// Runs one LstmNetwork per channel (channels 0 and 1) at a fixed 48 kHz,
+// between sample-rate converters, with a conditioning value ramped once per
+// block. Further channels are only converted there and back.
+//
+// The converters hold back their filter lookahead, so the stream out of the
+// second one lags the host blocks by a few dozen samples, and by one sample
+// more or less from block to block. An output FIFO primed at prepare with
+// exactly that lag absorbs it: every block comes out complete and the whole
+// element delays the signal by a fixed getLatencySamples().
+class NeuralModelProcessor
+{
+public:
+    static constexpr double internalSampleRate = 48000.0;
+    static constexpr int networkChannels = 2;
+
+    NeuralModelProcessor() = default;
+
+    // Allocates every buffer; the model is kept.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // A bypassed context still runs the networks, so switching back on
+    // continues from a warm state; only the converted input comes out.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Does nothing on purpose: network and converter state carry over a
+    // host reset, as the amp and pedal expect; prepare starts afresh.
+    void reset() noexcept {}
+
+    // May be called from any thread; a block reads it once.
+    void setConditioning (float newConditioning) noexcept { conditioning.exchange (newConditioning); }
+
+    // Parses a model file and loads it into both channel networks. A file that
+    // does not parse or has the wrong tensors makes the element pass the
+    // converted input through (as if bypassed) until a load succeeds, and
+    // returns false. Not for the audio thread, nor concurrent with process.
+    bool loadModel (const char* jsonText, size_t size);
+    bool loadModel (const nlohmann::json& document);
+
+    // Whether the last loadModel call succeeded (false before the first).
+    bool isModelLoaded() const noexcept { return modelLoaded; }
+
+    // False only after a failed load. Networks that were never loaded have
+    // all-zero weights, which give exactly the input back.
+    bool isModelUsable() const noexcept { return ! modelRejected; }
+
+    // Weights may also be loaded into the networks directly (loadModelWeights).
+    LstmNetwork& getNetwork (int channel) noexcept { return networks[static_cast<size_t> (channel)]; }
+
+    // The fixed delay of the element at the prepared rate, in host samples;
+    // 0 before prepare or when the rate cannot be converted (the element then
+    // passes audio through untouched).
+    int getLatencySamples() const noexcept { return latencySamples; }
+
+private:
+    void processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target, bool bypassed) noexcept;
+    void runNetwork (int channel, int sampleCount, float target, bool bypassed) noexcept;
+    void pushConverted (int channel, const float* samples, int count) noexcept;
+    void popOutput (int channel, float* destination, int count) noexcept;
+
+    std::array<LstmNetwork, networkChannels> networks;
+    std::atomic<float> conditioning { 0.0f };
+    std::array<float, networkChannels> previousConditioning {};
+
+    ResamplingStage inputStage;
+    ResamplingStage outputStage;
+
+    // Per channel: converted samples waiting for their host block.
+    juce::AudioBuffer<float> pendingOutput;
+    std::vector<int> pendingCount;
+    std::vector<float> lastOutput;
+
+    double hostSampleRate = 0.0;
+    int maximumBlockSize = 0;
+    int preparedChannels = 0;
+    int latencySamples = 0;
+    bool convertersReady = false;
+    bool modelLoaded = false;
+    bool modelRejected = false;
+};
