@@ -1,0 +1,337 @@
+// The amp stage (Assault blend, neural model, tone stack, master) and the
+// Assault drive blend. Nothing here depends on the trained weights: the model
+// element is compared with a separate instance running the same model, which
+// the test writes itself.
+#include "neural/AmpProcessor.h"
+#include "processor/ParameterHelpers.h"
+#include "support/AllocationCounter.h"
+#include "support/TestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+constexpr int blockSize = 256;
+
+// A small LSTM model file with random weights: any model will do, as long as
+// it is not an identity and responds to its conditioning input.
+std::string makeTestModelJson()
+{
+    juce::Random random (1234);
+    const auto matrix = [&random] (int rows, int columns, float scale)
+    {
+        auto result = nlohmann::json::array();
+        for (int row = 0; row < rows; ++row)
+        {
+            auto values = nlohmann::json::array();
+            for (int column = 0; column < columns; ++column)
+                values.push_back (scale * (2.0f * random.nextFloat() - 1.0f));
+            result.push_back (values);
+        }
+        return result;
+    };
+    const auto vector = [&matrix] (int size, float scale) { return matrix (1, size, scale)[0]; };
+
+    nlohmann::json document;
+    document["model_data"] = { { "model", "SimpleRNN" }, { "input_size", 2 }, { "skip", 1 }, { "output_size", 1 },
+                               { "unit_type", "LSTM" }, { "num_layers", 1 }, { "hidden_size", 32 }, { "bias_fl", true } };
+    document["state_dict"]["rec.weight_ih_l0"] = matrix (128, 2, 1.5f);
+    document["state_dict"]["rec.weight_hh_l0"] = matrix (128, 32, 0.3f);
+    document["state_dict"]["rec.bias_ih_l0"] = vector (128, 0.2f);
+    document["state_dict"]["rec.bias_hh_l0"] = vector (128, 0.2f);
+    document["state_dict"]["lin.weight"] = matrix (1, 32, 0.5f);
+    document["state_dict"]["lin.bias"] = vector (1, 0.01f);
+    return document.dump();
+}
+
+// The amp's parameters outside a processor, as the layout builder makes them.
+struct AmpControls
+{
+    AmpControls()
+    {
+        auto& group = Vantor::Params::appendGroup (layout, "amp", "Main - Amp");
+        AmpProcessor::addParameters (group, amp);
+        AssaultProcessor::addParameters (layout, assault);
+    }
+
+    static void set (juce::AudioParameterFloat* parameter, float value) { *parameter = value; }
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    AmpParameters amp;
+    AssaultParameters assault;
+};
+
+juce::dsp::ProcessSpec specFor (double sampleRate, int channels) { return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels }; }
+
+void process (AmpProcessor& amp, juce::AudioBuffer<float>& buffer)
+{
+    juce::dsp::AudioBlock<float> block (buffer);
+    amp.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+template <typename Stage>
+void processStage (Stage& stage, juce::AudioBuffer<float>& buffer)
+{
+    juce::dsp::AudioBlock<float> block (buffer);
+    stage.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void fillGuitarLike (juce::AudioBuffer<float>& buffer, int block, double sampleRate)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto t = (double) (block * buffer.getNumSamples() + i) / sampleRate;
+            buffer.setSample (channel, i, (float) (0.3 * std::sin (2.0 * TestSupport::pi * 110.0 * t)
+                                                   + 0.1 * std::sin (2.0 * TestSupport::pi * 1230.0 * t + channel)));
+        }
+}
+} // namespace
+
+TEST (AmpParameterLayout, EightKnobsInOrderWithTheirRangesAndTexts)
+{
+    AmpControls controls;
+    struct Expected { juce::RangedAudioParameter* parameter; const char* id; const char* name; float minimum, maximum, defaultValue; };
+    const Expected expected[] = {
+        { controls.amp.ampEnabled, "ampEnabled", "Amp - Enabled", 0.0f, 1.0f, 1.0f },
+        { controls.amp.gateThreshold, "gateThreshold", "Amp - Gate", -80.0f, 0.0f, -40.0f },
+        { controls.amp.presence, "presence", "Amp - Presence", -12.0f, 12.0f, 0.0f },
+        { controls.amp.bass, "bass", "Amp - Bass", -12.0f, 12.0f, 0.0f },
+        { controls.amp.middle, "mid", "Amp - Middle", -12.0f, 12.0f, 0.0f },
+        { controls.amp.treble, "treble", "Amp - Treble", -12.0f, 12.0f, 0.0f },
+        { controls.amp.master, "master", "Amp - Master", -20.0f, 20.0f, 0.0f },
+        { controls.amp.preamp, "preamp", "Amp - Pre-amp", 0.0f, 1.0f, 0.5f },
+    };
+
+    for (const auto& e : expected)
+    {
+        ASSERT_NE (e.parameter, nullptr) << e.id;
+        EXPECT_EQ (e.parameter->getParameterID(), e.id);
+        EXPECT_EQ (e.parameter->getName (100), e.name);
+        EXPECT_EQ (e.parameter->getNormalisableRange().start, e.minimum) << e.id;
+        EXPECT_EQ (e.parameter->getNormalisableRange().end, e.maximum) << e.id;
+        EXPECT_FLOAT_EQ (e.parameter->convertFrom0to1 (e.parameter->getDefaultValue()), e.defaultValue) << e.id;
+    }
+
+    juce::AudioProcessorParameter* gate = controls.amp.gateThreshold;
+    EXPECT_EQ (gate->getLabel(), "dB");
+    EXPECT_EQ (gate->getText (controls.amp.gateThreshold->convertTo0to1 (-40.7f), 10), "-40");
+    EXPECT_EQ (gate->getText (controls.amp.gateThreshold->convertTo0to1 (-0.4f), 10), "0");
+    EXPECT_FLOAT_EQ (controls.amp.gateThreshold->convertFrom0to1 (gate->getValueForText ("-12 dB")), -12.0f);
+
+    auto* mix = controls.assault.mixAssault;
+    ASSERT_NE (mix, nullptr);
+    EXPECT_EQ (mix->getParameterID(), "mixAssault");
+    EXPECT_EQ (mix->getName (100), "Assault Mix");
+    EXPECT_EQ (mix->range.start, 0.0f);
+    EXPECT_EQ (mix->range.end, 100.0f);
+    EXPECT_EQ (mix->get(), 0.0f);
+}
+
+TEST (AmpParameterLayout, AssaultGroupFollowsTheAmpGroupInTheProcessor)
+{
+    MainProcessor processor;
+    const auto& groups = processor.getParameterTree().getSubgroups (false);
+    int ampPosition = -1, assaultPosition = -1;
+    for (int i = 0; i < groups.size(); ++i)
+    {
+        if (groups[i]->getID() == "amp") ampPosition = i;
+        if (groups[i]->getID() == "mainAssault") assaultPosition = i;
+    }
+    ASSERT_GE (ampPosition, 0);
+    EXPECT_EQ (assaultPosition, ampPosition + 1);
+    EXPECT_EQ (groups[assaultPosition]->getName(), "Main - Assault");
+    EXPECT_EQ (groups[ampPosition]->getParameters (false).size(), 8);
+}
+
+TEST (AmpToneStack, FlatAtZeroAndVoicedWhereEachControlActs)
+{
+    AmpControls controls;
+    AmpProcessor amp;
+    amp.prepare (specFor (44100.0, 2));
+    amp.updateParameters (controls.amp, controls.assault, 44100.0);
+
+    for (const auto frequency : { 20.0, 80.0, 175.0, 500.0, 1000.0, 2900.0, 3000.0, 8000.0, 20000.0 })
+        EXPECT_NEAR (amp.getToneStackMagnitude (frequency), 1.0, 1.0e-4) << frequency << " Hz";
+
+    // Each control at +12 dB: where it acts fully, and where it does not.
+    struct Case { juce::AudioParameterFloat* control; double boostedHz, expectedDb; double untouchedHz; };
+    const Case cases[] = {
+        { controls.amp.presence, 20000.0, 12.0, 50.0 },
+        { controls.amp.bass, 20.0, 12.0, 10000.0 },
+        { controls.amp.middle, 1000.0, 12.0, 20.0 },
+        { controls.amp.treble, 2900.0, 12.0, 20.0 },
+    };
+    for (const auto& c : cases)
+    {
+        AmpControls::set (c.control, 12.0f);
+        amp.updateParameters (controls.amp, controls.assault, 44100.0);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (amp.getToneStackMagnitude (c.boostedHz)), c.expectedDb, 0.3)
+            << c.control->getParameterID();
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (amp.getToneStackMagnitude (c.untouchedHz)), 0.0, 1.5)
+            << c.control->getParameterID();
+        AmpControls::set (c.control, 0.0f);
+    }
+}
+
+TEST (AmpStage, OutputIsTheModelOutputTimesTheMaster)
+{
+    // Tone stack flat and Assault dry: the stage is the model then the master.
+    struct Case { float preamp, masterDb, expectedGain; };
+    const Case cases[] = { { 0.5f, 0.0f, 1.0f }, { 0.2f, -20.0f, 0.1f }, { 0.9f, 20.0f, 10.0f } };
+    const auto model = makeTestModelJson();
+
+    for (const double sampleRate : { 44100.0, 48000.0 })
+        for (const auto& c : cases)
+        {
+            AmpControls controls;
+            AmpControls::set (controls.amp.preamp, c.preamp);
+            AmpControls::set (controls.amp.master, c.masterDb);
+
+            AmpProcessor amp;
+            amp.prepare (specFor (sampleRate, 2));
+            ASSERT_TRUE (amp.getAmpModel().loadModel (model.data(), model.size()));
+            amp.updateParameters (controls.amp, controls.assault, sampleRate);
+
+            NeuralModelProcessor reference;
+            reference.prepare (specFor (sampleRate, 2));
+            ASSERT_TRUE (reference.loadModel (model.data(), model.size()));
+            reference.setConditioning (c.preamp);
+
+            juce::AudioBuffer<float> ampBuffer (2, blockSize), referenceBuffer (2, blockSize);
+            double differenceEnergy = 0.0, referenceEnergy = 0.0;
+            for (int block = 0; block < 40; ++block)
+            {
+                fillGuitarLike (ampBuffer, block, sampleRate);
+                referenceBuffer.makeCopyOf (ampBuffer);
+                process (amp, ampBuffer);
+                processStage (reference, referenceBuffer);
+
+                if (block * blockSize < sampleRate * 0.1) // master ramp from the first preparation
+                    continue;
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto expected = c.expectedGain * referenceBuffer.getSample (channel, i);
+                        differenceEnergy += juce::square (ampBuffer.getSample (channel, i) - expected);
+                        referenceEnergy += juce::square (expected);
+                    }
+            }
+
+            ASSERT_GT (referenceEnergy, 0.0);
+            EXPECT_LT (differenceEnergy / referenceEnergy, 1.0e-10)
+                << sampleRate << " Hz, pre-amp " << c.preamp << ", master " << c.masterDb;
+        }
+}
+
+TEST (AmpStage, PreampIsTheModelsConditioning)
+{
+    // Sanity for the comparison above: the test model does hear its knob.
+    const auto model = makeTestModelJson();
+    std::array<juce::AudioBuffer<float>, 2> outputs;
+    const float preamps[] = { 0.1f, 0.9f };
+
+    for (size_t run = 0; run < 2; ++run)
+    {
+        AmpControls controls;
+        AmpControls::set (controls.amp.preamp, preamps[run]);
+        AmpProcessor amp;
+        amp.prepare (specFor (48000.0, 1));
+        ASSERT_TRUE (amp.getAmpModel().loadModel (model.data(), model.size()));
+        amp.updateParameters (controls.amp, controls.assault, 48000.0);
+
+        outputs[run].setSize (1, blockSize);
+        for (int block = 0; block < 20; ++block)
+        {
+            fillGuitarLike (outputs[run], block, 48000.0);
+            process (amp, outputs[run]);
+        }
+    }
+
+    double difference = 0.0;
+    for (int i = 0; i < blockSize; ++i)
+        difference += std::abs (outputs[0].getSample (0, i) - outputs[1].getSample (0, i));
+    EXPECT_GT (difference / blockSize, 1.0e-3);
+}
+
+TEST (AssaultBlend, MixIsALinearBlendOfDryAndDrivePath)
+{
+    constexpr double sampleRate = 48000.0;
+    const float mixes[] = { 0.0f, 50.0f, 100.0f };
+    std::array<std::vector<float>, 3> outputs;
+    std::vector<float> input;
+
+    for (size_t run = 0; run < 3; ++run)
+    {
+        AmpControls controls;
+        AmpControls::set (controls.assault.mixAssault, mixes[run]);
+        AssaultProcessor assault;
+        assault.prepare (specFor (sampleRate, 2));
+        assault.updateParameters (controls.assault, sampleRate);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < 30; ++block)
+        {
+            fillGuitarLike (buffer, block, sampleRate);
+            if (block >= 20) // after the mixer's 0.05 s glide
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    if (run == 0)
+                        input.push_back (buffer.getSample (1, i));
+                }
+            processStage (assault, buffer);
+            if (block >= 20)
+                for (int i = 0; i < blockSize; ++i)
+                    outputs[run].push_back (buffer.getSample (1, i));
+        }
+    }
+
+    double driveDifference = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_NEAR (outputs[0][i], input[i], 1.0e-6f) << "mix 0 must be the dry signal, sample " << i;
+        ASSERT_NEAR (outputs[1][i], 0.5f * input[i] + 0.5f * outputs[2][i], 1.0e-5f) << "mix 50, sample " << i;
+        driveDifference += std::abs (outputs[2][i] - input[i]);
+    }
+    EXPECT_GT (driveDifference / (double) input.size(), 0.05) << "mix 100 must be the drive path, not the dry signal";
+}
+
+TEST (AssaultBlend, MixPercentIsLimitedToTheBlendRange)
+{
+    AmpControls controls;
+    AssaultProcessor assault;
+    assault.prepare (specFor (44100.0, 1));
+
+    struct Case { float percent, proportion; };
+    for (const auto& c : { Case { 0.0f, 0.0f }, Case { 37.5f, 0.375f }, Case { 100.0f, 1.0f } })
+    {
+        AmpControls::set (controls.assault.mixAssault, c.percent);
+        assault.updateParameters (controls.assault, 44100.0);
+        EXPECT_FLOAT_EQ (assault.getMixProportion(), c.proportion);
+    }
+}
+
+TEST (AmpStage, UpdatingAndProcessingNeverAllocate)
+{
+    AmpControls controls;
+    AmpProcessor amp;
+    amp.prepare (specFor (44100.0, 2));
+    amp.updateParameters (controls.amp, controls.assault, 44100.0);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (5);
+    for (int block = 0; block < 20; ++block)
+    {
+        for (auto* parameter : { controls.amp.presence, controls.amp.bass, controls.amp.middle, controls.amp.treble,
+                                 controls.amp.master, controls.amp.preamp, controls.assault.mixAssault })
+            parameter->setValueNotifyingHost (random.nextFloat());
+        *controls.amp.ampEnabled = block % 4 != 3;
+        fillGuitarLike (buffer, block, 44100.0);
+
+        AllocationCounter::Scope scope;
+        amp.updateParameters (controls.amp, controls.assault, 44100.0);
+        process (amp, buffer);
+        ASSERT_EQ (scope.allocations(), 0u) << "block " << block;
+        ASSERT_TRUE (TestSupport::allFinite (buffer));
+    }
+}
