@@ -1,0 +1,50 @@
+// Real-time factor of the cabinet alone with both paths on (two convolutions
+// per channel plus the sum): audio seconds per wall-clock second.
+#include <benchmark/benchmark.h>
+
+#include "effects/ImpulseResponseProcessor.h"
+
+namespace
+{
+void cabinetBothPathsBenchmark (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    constexpr int channels = 2;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    IRParameters parameters;
+    ImpulseResponseProcessor::addParameters (layout, parameters);
+    *parameters.rightImpulseResponseEnabled = true;
+    *parameters.rightImpulseResponseIndex = 15; // a 48 kHz response beside the 44.1 kHz default
+
+    ImpulseResponseProcessor cabinet;
+    cabinet.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+    cabinet.updateParameters (parameters);
+    cabinet.waitUntilIdle();
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::Random random (1);
+    int64_t blocks = 0;
+
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, 0.3f * (random.nextFloat() - 0.5f));
+        juce::dsp::AudioBlock<float> block (buffer);
+        cabinet.process (juce::dsp::ProcessContextReplacing<float> (block));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        ++blocks;
+    }
+
+    const auto audioSeconds = (double) blocks * blockSize / sampleRate;
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (cabinetBothPathsBenchmark)
+    ->Name ("Cabinet/bothPaths/stereo")
+    ->Args ({ 48000, 512 })
+    ->Args ({ 48000, 64 })
+    ->Unit (benchmark::kMicrosecond);
