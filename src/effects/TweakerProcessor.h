@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+
+struct TweakerParameters
+{
+    juce::AudioParameterBool* enabled = nullptr;
+    juce::AudioParameterFloat* level = nullptr;
+    juce::AudioParameterFloat* high = nullptr;
+    juce::AudioParameterFloat* highMid = nullptr;
+    juce::AudioParameterFloat* lowMid = nullptr;
+    juce::AudioParameterFloat* low = nullptr;
+};
+
+// The "Tweaker" EQ pedal: three peaking bands, a low shelf and an output
+// level. Its on switch is applied by the pedal board, which skips it when off.
+class TweakerProcessor
+{
+public:
+    enum Element
+    {
+        highIndex,
+        highMidIndex,
+        lowMidIndex,
+        lowIndex,
+        levelIndex
+    };
+
+    static constexpr float highHz = 5000.0f;
+    static constexpr float highMidHz = 1500.0f;
+    static constexpr float lowMidHz = 500.0f;
+    static constexpr float lowShelfHz = 120.0f;
+    static constexpr float bandQ = 0.6f;
+    static constexpr float bandRangeDb = 15.0f;
+    static constexpr float levelRangeDb = 10.0f;
+    static constexpr double gainRampSeconds = 0.05;
+
+    TweakerProcessor();
+
+    static void addParameters (juce::AudioProcessorParameterGroup& group, TweakerParameters& parameters);
+    // Allocation-free; recomputes all four filters whichever control moved.
+    void updateParameters (const TweakerParameters& parameters, double sampleRate) noexcept;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+private:
+    using BandFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    using Chain = juce::dsp::ProcessorChain<BandFilter, BandFilter, BandFilter, BandFilter, juce::dsp::Gain<float>>;
+
+    Chain chain;
+};
