@@ -1,0 +1,123 @@
+#pragma once
+
+#include <map>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace Service
+{
+// Named presets for the preset panel: the built-in factory and artist presets,
+// user presets stored as files, loading, saving, deleting and stepping, and the
+// current preset's name, which lives in the parameter state itself.
+//
+// Message thread only (the redirect callback may also come from a host thread
+// that restores state).
+class PresetManager : private juce::ValueTree::Listener
+{
+public:
+    // External impulse-response files by side: "LeftIR" and "RightIR" to
+    // absolute paths. Ordered, so "LeftIR" is always visited first.
+    using FileMap = std::map<juce::String, juce::String>;
+
+    static constexpr const char* leftIRKey = "LeftIR";
+    static constexpr const char* rightIRKey = "RightIR";
+    static constexpr const char* customIRsTag = "CustomIRs";
+    static constexpr const char* presetFileExtension = "preset";
+    // Marks a reserved slot in a preset list; stepping skips it.
+    static constexpr const char* comingSoonEntry = "Coming soon";
+
+    // The processor's face towards the preset manager for external IR files.
+    class DataProvider
+    {
+    public:
+        virtual void collectExternalIRFiles (FileMap& files) = 0;
+        virtual void adjustStoredState (juce::XmlElement& root) = 0;
+        virtual void restoreExternalIRFiles (const FileMap& files) = 0;
+
+    protected:
+        ~DataProvider() = default;
+    };
+
+    // "Quillon Audio/Vantor" inside the platform's documents folder for
+    // presets (see the .cpp for which one); empty when there is none.
+    static juce::File getDefaultPresetsDirectory();
+
+    PresetManager (juce::AudioProcessorValueTreeState& state, DataProvider& dataProvider,
+                   const juce::File& presetsFolder = getDefaultPresetsDirectory());
+    ~PresetManager() override;
+
+    // Where user presets are read and written; created if missing.
+    void setPresetsDirectory (const juce::File& folder);
+    const juce::File& getPresetsDirectory() const noexcept { return presetsDirectory; }
+
+    static juce::StringArray getFactoryPresets();
+    static juce::StringArray getArtistFolderPresets (int folder);
+    static juce::StringArray getArtistPresets();
+    juce::StringArray getUserPresets() const;
+    // Factory, artist, then user names; a user preset named like a built-in
+    // one appears twice.
+    juce::StringArray getAllPresets() const;
+
+    // A user file of that name wins over a built-in preset. An unknown name
+    // applies an empty document (nothing changes but the tag and the current
+    // name). Returns whether a preset of that name was found and applied; a
+    // user file that cannot be read changes nothing at all.
+    bool loadPreset (const juce::String& name);
+
+    // Writes the current state as a user preset. Empty names, built-in names
+    // and names that cannot be a file inside the preset folder change nothing.
+    // Returns whether the file was written.
+    bool savePreset (const juce::String& name);
+
+    // Deletes a user preset file; built-in presets are never deleted.
+    void deletePreset (const juce::String& name);
+
+    // Step through getAllPresets with wrap-around; return the loaded index,
+    // or -1 when there is nothing to load.
+    int loadNextPreset();
+    int loadPreviousPreset();
+
+    // A copy of the embedded document's root, or an empty "placeholder"
+    // element for a name that is not built in.
+    static std::unique_ptr<juce::XmlElement> getFactoryPresetXml (const juce::String& name);
+
+    // Appends "CustomIRs" with the external files in use, then lets the
+    // provider adjust the document about to be stored.
+    void writeCustomIRs (juce::XmlElement& root);
+    // Restores the files named by the first "CustomIRs" child and removes it.
+    void readCustomIRs (juce::XmlElement& root);
+
+    // Parses a stored state or preset document; nullptr for text that is not
+    // one complete, well-formed document.
+    static std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text);
+
+    // Makes a parsed state document the parameter state. A PARAM without a
+    // value resets its parameter to the default; parameters the document does
+    // not mention, or whose value cannot be read as a number, keep their
+    // values. Unknown children and all root attributes stay in the tree, and
+    // afterwards every parameter's PARAM child carries its value.
+    void replaceState (juce::XmlElement& root);
+
+    // True for a name that can be stored as a file directly inside the preset
+    // folder on every platform.
+    static bool isUsableUserPresetName (const juce::String& name);
+
+    // The "presetName" property of the parameter state's root; empty when no
+    // preset is current.
+    juce::Value currentPreset;
+
+private:
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+    void bindCurrentPreset();
+
+    // The file a user preset of that name lives in, or a default File when the
+    // name cannot refer to a file inside the preset folder.
+    juce::File getUserPresetFile (const juce::String& name) const;
+    int loadPresetAt (const juce::StringArray& list, int index);
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    DataProvider& dataProvider;
+    juce::File presetsDirectory;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+} // namespace Service
