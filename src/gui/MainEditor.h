@@ -1,0 +1,73 @@
+#pragma once
+
+#include "FileDialogs.h"
+#include "LevelMeterComponents.h"
+#include "PresetPanelComponent.h"
+#include "TabbedContainerComponent.h"
+#include "ToggleControls.h"
+#include "VersionComponent.h"
+
+class MainAudioProcessor;
+
+// The editor: four full-size pages under a fixed frame of page buttons,
+// preset panel, level sections, stereo switch, logo and version. It holds no
+// audio state; everything it shows is read back from the processor.
+class MainEditor : public juce::AudioProcessorEditor, private Gui::PresetPanelComponent::Listener
+{
+public:
+    static constexpr int defaultWidth = 1300;
+    static constexpr int defaultHeight = 650;
+    static constexpr int minimumWidth = 1200;
+    static constexpr int minimumHeight = 600;
+    static constexpr int maximumWidth = 2200;
+    static constexpr int maximumHeight = 1100;
+    static constexpr double aspectRatio = 2.0;
+
+    // The page buttons, left to right.
+    enum PageButton
+    {
+        pedalsButton,
+        ampButton,
+        eqButton,
+        cabinetButton,
+        numPageButtons
+    };
+
+    explicit MainEditor (MainAudioProcessor& processor);
+    // Lets tests answer the file dialogs.
+    MainEditor (MainAudioProcessor& processor, std::unique_ptr<Gui::FileDialogs> fileDialogs);
+    ~MainEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    Gui::PresetPanelComponent& getPresetPanel() noexcept { return presetPanel; }
+    AudioLevelComponent& getInputLevels() noexcept { return inputLevels; }
+    AudioLevelComponent& getOutputLevels() noexcept { return outputLevels; }
+    OnOffToggleButton& getStereoSwitch() noexcept { return stereoSwitch; }
+    TabbedContainerComponent& getPages() noexcept { return pages; }
+    SimpleFilmstripToggleButton& getPageButton (PageButton which) noexcept { return *pageButtons[(size_t) which]; }
+    juce::ImageComponent& getLogo() noexcept { return logo; }
+    VersionComponent& getVersion() noexcept { return version; }
+    Gui::FileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
+
+private:
+    void presetPanelChanged (Gui::PresetPanelComponent& panel) override;
+    std::unique_ptr<SimpleFilmstripToggleButton> makePageButton (PageButton which);
+    void selectPage (PageButton which);
+
+    MainAudioProcessor& mainProcessor;
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<Gui::FileDialogs> fileDialogs;
+    Gui::PresetPanelComponent presetPanel;
+    AudioLevelComponent inputLevels;
+    AudioLevelComponent outputLevels;
+    OnOffToggleButton stereoSwitch;
+    TabbedContainerComponent pages;
+    VersionComponent version;
+    std::array<juce::Image, numPageButtons> pageButtonImages;
+    std::array<std::unique_ptr<SimpleFilmstripToggleButton>, numPageButtons> pageButtons;
+    juce::ImageComponent logo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEditor)
+};

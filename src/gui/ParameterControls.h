@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "Filmstrip.h"
+#include "LookAndFeel.h"
+
+// Base of the knob, slider and combo wrappers: a right click anywhere on the
+// control opens the host's own menu for the parameter, where the host offers one.
+class ComponentWithParamMenu : public juce::Component
+{
+public:
+    ComponentWithParamMenu (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter,
+                            const juce::String& componentID);
+
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
+
+protected:
+    juce::AudioProcessorEditor& editor;
+    juce::RangedAudioParameter& parameter;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentWithParamMenu)
+};
+
+namespace Gui
+{
+// A slider drawn as one frame of a 120-frame strip; the frame follows the
+// value linearly over the range, whatever skew the range has.
+class FilmStripKnob : public juce::Slider
+{
+public:
+    static constexpr int numFrames = 120;
+
+    FilmStripKnob (juce::Image image, juce::Slider::SliderStyle style, int horizontalInset);
+
+    void setFilmstripImage (juce::Image image, bool shouldRepaint);
+    int getFrameIndex() const;
+    // Where the frame is drawn: below the text box and inset from the sides.
+    juce::Rectangle<int> getFrameArea() const;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    Filmstrip strip;
+    int horizontalInset;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnob)
+};
+} // namespace Gui
+
+// A rotary filmstrip knob bound to a float parameter; no name, no text.
+class AttachedFilmStripSlider : public ComponentWithParamMenu
+{
+public:
+    AttachedFilmStripSlider (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter,
+                             juce::Image image);
+    ~AttachedFilmStripSlider() override;
+
+    Gui::FilmStripKnob& getKnob() noexcept { return knob; }
+    void resized() override;
+
+private:
+    Gui::FilmStripKnob knob;
+    juce::SliderParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedFilmStripSlider)
+};
+
+// A vertical filmstrip fader with its value above and its name below.
+class AttachedVerticalSlider : public ComponentWithParamMenu
+{
+public:
+    static constexpr int frameInset = 16;
+
+    AttachedVerticalSlider (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter,
+                            juce::Image image);
+    ~AttachedVerticalSlider() override;
+
+    Gui::FilmStripKnob& getKnob() noexcept { return knob; }
+    juce::Label& getLabel() noexcept { return label; }
+    void resized() override;
+
+private:
+    Gui::LookAndFeel lookAndFeel;
+    Gui::FilmStripKnob knob;
+    juce::Label label;
+    juce::SliderParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedVerticalSlider)
+};
+
+// A stock rotary slider with its value below and optionally its name above;
+// drawn by whatever look and feel the owner gives it.
+class AttachedSlider : public ComponentWithParamMenu
+{
+public:
+    AttachedSlider (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter, bool showLabel);
+    ~AttachedSlider() override;
+
+    juce::Slider& getSlider() noexcept { return slider; }
+    juce::Label& getLabel() noexcept { return label; }
+    void resized() override;
+
+private:
+    juce::Slider slider;
+    juce::Label label;
+    juce::SliderParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedSlider)
+};
+
+// A combo box bound to a choice parameter; its owner fills it after construction.
+class AttachedCombo : public ComponentWithParamMenu
+{
+public:
+    // A combo that remembers its item texts and can hold one placeholder item
+    // (text containing "<") that shows a name but cannot be chosen from the menu.
+    class ComboWithItems : public juce::ComboBox
+    {
+    public:
+        void addItemGroup (const juce::String& heading, const juce::StringArray& texts, int firstId);
+        void setPlaceholderText (const juce::String& text, bool select);
+
+        int getPlaceholderItemId() const noexcept { return placeholderItemId; }
+        const juce::StringArray& getItemTexts() const noexcept { return itemTexts; }
+
+    private:
+        int placeholderItemId = -1;
+        juce::StringArray itemTexts;
+    };
+
+    AttachedCombo (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter,
+                   const juce::String& componentID);
+    ~AttachedCombo() override;
+
+    ComboWithItems& getCombo() noexcept { return combo; }
+    void resized() override;
+
+private:
+    ComboWithItems combo;
+    juce::ComboBoxParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedCombo)
+};

@@ -1,0 +1,27 @@
+#include "TabbedContainerComponent.h"
+#include "processor/MainAudioProcessor.h"
+
+TabbedContainerComponent::TabbedContainerComponent (juce::AudioProcessorEditor& editor, MainAudioProcessor& processor,
+                                                    Gui::FileDialogs& fileDialogs)
+    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
+      pedals (editor, processor.getMainParameters().pedals),
+      amp (processor, editor, processor.getMainParameters().amp, processor.getMainParameters().assault),
+      eq (editor, processor.getMainParameters().eq),
+      cabinet (processor.getCabinet(), editor, processor.getMainParameters().impulseResponse, fileDialogs)
+{
+    getTabbedButtonBar().setVisible (false);
+
+    // The first tab added becomes the current one: the Amp page shows first.
+    const juce::Colour tabColour (0xff000000);
+    addTab (ampName, tabColour, &amp, false);
+    addTab (pedalsName, tabColour, &pedals, false);
+    addTab (eqName, tabColour, &eq, false);
+    addTab (cabinetName, tabColour, &cabinet, false);
+}
+
+void TabbedContainerComponent::resized()
+{
+    for (int i = 0; i < getNumTabs(); ++i)
+        if (auto* page = getTabContentComponent (i))
+            page->setBounds (getLocalBounds());
+}

@@ -1,0 +1,223 @@
+#include "GuiTestHelpers.h"
+#include "gui/PresetPanelComponent.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+struct PanelFixture : ::testing::Test, Gui::PresetPanelComponent::Listener
+{
+    PanelFixture()
+    {
+        manager().setPresetsDirectory (presetFolder.folder);
+        panel = std::make_unique<Gui::PresetPanelComponent> (manager(), dialogs);
+        panel->addListener (this);
+        panel->setSize (400, 44);
+    }
+
+    ~PanelFixture() override { panel->removeListener (this); }
+
+    void presetPanelChanged (Gui::PresetPanelComponent&) override { ++changes; }
+
+    Service::PresetManager& manager() { return processor->getPresetManager(); }
+    juce::String current() { return manager().currentPreset.toString(); }
+    juce::ComboBox& menu() { return panel->getPresetMenu(); }
+
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        GuiTest::runPendingMessages();
+    }
+
+    void saveAs (const juce::File& chosen)
+    {
+        click (panel->getSaveButton());
+        dialogs.answer (chosen);
+    }
+
+    juce::File userFile (const juce::String& name) { return presetFolder.folder.getChildFile (name + ".preset"); }
+
+    // The texts below the "User Presets" heading.
+    juce::StringArray userSection()
+    {
+        juce::StringArray names;
+        bool inUserSection = false;
+        for (juce::PopupMenu::MenuItemIterator it (*menu().getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSectionHeader)
+                inUserSection = item.text == "User Presets";
+            else if (inUserSection && item.itemID != 0)
+                names.add (item.text);
+        }
+        return names;
+    }
+
+    TestSupport::TemporaryFolder presetFolder;
+    std::unique_ptr<MainAudioProcessor> processor = std::make_unique<MainAudioProcessor>();
+    GuiTest::ScriptedFileDialogs dialogs;
+    std::unique_ptr<Gui::PresetPanelComponent> panel;
+    int changes = 0;
+};
+
+using Rect = juce::Rectangle<int>;
+} // namespace
+
+using PresetPanel = PanelFixture;
+
+TEST_F (PresetPanel, Layout)
+{
+    EXPECT_EQ (panel->getConfirmation().getBounds(), Rect (4, 4, 392, 36));
+    EXPECT_EQ (panel->getSaveButton().getBounds(), Rect (8, 8, 70, 28));
+    EXPECT_EQ (panel->getPreviousButton().getBounds(), Rect (86, 8, 31, 28));
+    EXPECT_EQ (menu().getBounds(), Rect (125, 8, 148, 28));
+    EXPECT_EQ (panel->getNextButton().getBounds(), Rect (281, 8, 31, 28));
+    EXPECT_EQ (panel->getDeleteButton().getBounds(), Rect (320, 8, 72, 28));
+
+    auto& confirmation = panel->getConfirmation();
+    EXPECT_FALSE (confirmation.isVisible());
+    EXPECT_EQ (confirmation.getMessageLabel().getBounds(), Rect (8, 8, 222, 20));
+    EXPECT_EQ (confirmation.getCancelButton().getBounds(), Rect (238, 8, 68, 20));
+    EXPECT_EQ (confirmation.getConfirmButton().getBounds(), Rect (314, 8, 70, 20));
+}
+
+TEST_F (PresetPanel, MenuHasHeadingsArtistFoldersAndMatchesTheFullList)
+{
+    ASSERT_TRUE (manager().savePreset ("Mine"));
+    panel->refreshPresetList();
+
+    juce::StringArray headings, subMenus;
+    for (juce::PopupMenu::MenuItemIterator it (*menu().getRootMenu()); it.next();)
+    {
+        if (it.getItem().isSectionHeader)
+            headings.add (it.getItem().text);
+        if (it.getItem().subMenu != nullptr)
+            subMenus.add (it.getItem().text);
+    }
+    EXPECT_EQ (headings, (juce::StringArray { "Factory Presets", "Artist Pesets", "User Presets" }));
+    EXPECT_EQ (subMenus, (juce::StringArray { "Odran Vell", "Hakon Brevik", "Teodor Lusk", "Casimir Holt (brambleworth)" }));
+
+    const auto all = manager().getAllPresets();
+    ASSERT_EQ (menu().getNumItems(), all.size());
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ (menu().getItemText (i), all[i]);
+    EXPECT_EQ (userSection(), juce::StringArray { "Mine" });
+    EXPECT_EQ (menu().getText(), "Mine");
+}
+
+TEST_F (PresetPanel, ChoosingFromTheMenuLoadsAndTellsTheEditor)
+{
+    EXPECT_EQ (menu().getSelectedItemIndex(), -1);
+    EXPECT_EQ (menu().getTextWhenNothingSelected(), "No Preset Selected");
+    const auto before = changes;
+
+    const auto index = manager().getAllPresets().indexOf ("Lush Chords");
+    menu().setSelectedItemIndex (index, juce::sendNotificationSync);
+    EXPECT_EQ (current(), "Lush Chords");
+    EXPECT_EQ (changes, before + 1);
+}
+
+TEST_F (PresetPanel, NextAndPreviousWrapAround)
+{
+    click (panel->getNextButton());
+    EXPECT_EQ (current(), "Default");
+    EXPECT_EQ (menu().getText(), "Default");
+
+    click (panel->getPreviousButton());
+    EXPECT_EQ (current(), "Must Riff");
+    EXPECT_EQ (menu().getSelectedItemIndex(), 31);
+
+    click (panel->getNextButton());
+    EXPECT_EQ (current(), "Default");
+    EXPECT_EQ (menu().getSelectedItemIndex(), 0);
+}
+
+TEST_F (PresetPanel, SavingUnderANewNameListsAndSelectsIt)
+{
+    saveAs (presetFolder.folder.getChildFile ("Crunchy.preset"));
+    ASSERT_TRUE (dialogs.requests.empty());
+    EXPECT_TRUE (userFile ("Crunchy").existsAsFile());
+    EXPECT_EQ (userSection(), juce::StringArray { "Crunchy" });
+    EXPECT_EQ (menu().getText(), "Crunchy");
+
+    // Only the name counts, whatever folder the dialog was in; a name with a
+    // dot of its own keeps it.
+    saveAs (juce::File ("/somewhere/else/Lead.Tone"));
+    EXPECT_TRUE (userFile ("Lead.Tone").existsAsFile());
+    EXPECT_EQ (menu().getText(), "Lead.Tone");
+}
+
+TEST_F (PresetPanel, SaveDialogStartsInThePresetFolderWithThePresetPattern)
+{
+    click (panel->getSaveButton());
+    ASSERT_EQ (dialogs.requests.size(), 1u);
+    const auto& request = dialogs.requests.front();
+    EXPECT_TRUE (request.isSave);
+    EXPECT_EQ (request.title, "Please enter the name of the preset to save");
+    EXPECT_EQ (request.initialLocation, presetFolder.folder);
+    EXPECT_EQ (request.pattern, "*.preset");
+
+    // Cancelled: nothing written, the list is rebuilt as it was.
+    dialogs.answer ({});
+    EXPECT_TRUE (presetFolder.folder.findChildFiles (juce::File::findFiles, false).isEmpty());
+}
+
+TEST_F (PresetPanel, SavingUnderABuiltInNameDoesNothing)
+{
+    ASSERT_TRUE (manager().loadPreset ("Death"));
+    panel->refreshPresetList();
+
+    saveAs (presetFolder.folder.getChildFile ("Default.preset"));
+    EXPECT_FALSE (userFile ("Default").exists());
+    EXPECT_TRUE (userSection().isEmpty());
+    EXPECT_EQ (current(), "Death");
+    EXPECT_EQ (menu().getText(), "Death");
+}
+
+TEST_F (PresetPanel, DeleteAsksFirstAndRemovesOnlyUserFiles)
+{
+    saveAs (presetFolder.folder.getChildFile ("Doomed.preset"));
+    ASSERT_TRUE (userFile ("Doomed").existsAsFile());
+    auto& confirmation = panel->getConfirmation();
+
+    click (panel->getDeleteButton());
+    EXPECT_TRUE (confirmation.isVisible());
+    EXPECT_EQ (confirmation.getMessageLabel().getText(), "Delete preset Doomed?");
+
+    click (confirmation.getCancelButton());
+    EXPECT_FALSE (confirmation.isVisible());
+    EXPECT_TRUE (userFile ("Doomed").existsAsFile());
+
+    click (panel->getDeleteButton());
+    click (confirmation.getConfirmButton());
+    EXPECT_FALSE (confirmation.isVisible());
+    EXPECT_FALSE (userFile ("Doomed").exists());
+    EXPECT_TRUE (userSection().isEmpty());
+    EXPECT_EQ (current(), "");
+    EXPECT_EQ (menu().getSelectedItemIndex(), -1);
+
+    // Nothing current: nothing to ask.
+    click (panel->getDeleteButton());
+    EXPECT_FALSE (confirmation.isVisible());
+
+    // A built-in preset is asked for like any other, but stays.
+    menu().setSelectedItemIndex (0, juce::sendNotificationSync);
+    click (panel->getDeleteButton());
+    click (confirmation.getConfirmButton());
+    EXPECT_EQ (current(), "Default");
+    EXPECT_EQ (menu().getNumItems(), 32);
+}
+
+TEST (PresetPanelNames, FileNamesBecomePresetNames)
+{
+    struct Case
+    {
+        juce::File file;
+        const char* name;
+    };
+    for (const auto& c : { Case { juce::File ("/home/me/Vantor/My Tone.preset"), "My Tone" },
+                           Case { juce::File ("/home/me/My.Tone.preset"), "My.Tone" },
+                           Case { juce::File ("/home/me/Lead"), "Lead" },
+                           Case { juce::File ("/home/me/.preset"), ".preset" },
+                           Case { juce::File(), "" } })
+        EXPECT_EQ (Gui::PresetPanelComponent::presetNameForFile (c.file), c.name) << c.file.getFullPathName();
+}
