@@ -1,0 +1,107 @@
+#include "AmpSceneComponent.h"
+#include "BinaryData.h"
+#include "Filmstrip.h"
+#include "neural/AmpProcessor.h"
+#include "neural/AssaultProcessor.h"
+#include "processor/MainAudioProcessor.h"
+
+namespace
+{
+int truncated (double value) noexcept
+{
+    return (int) value;
+}
+} // namespace
+
+AmpSceneComponent::AmpSceneComponent (MainAudioProcessor& processor, juce::AudioProcessorEditor& editor,
+                                      const AmpParameters& amp, const AssaultParameters& assault)
+    : noiseGate (processor.getNoiseGate()),
+      knobStrip (Gui::loadEmbeddedImage (BinaryData::knobjcmspritesheet_png, BinaryData::knobjcmspritesheet_pngSize)),
+      gateOpenImage (Gui::loadEmbeddedImage (BinaryData::TheBeastGateOpen_png, BinaryData::TheBeastGateOpen_pngSize)),
+      gateClosedImage (
+          Gui::loadEmbeddedImage (BinaryData::TheBeastGateClosed_png, BinaryData::TheBeastGateClosed_pngSize)),
+      powerSwitch (*amp.ampEnabled, {})
+{
+    const std::array<juce::RangedAudioParameter*, numKnobs> parameters { amp.presence, amp.bass,   amp.middle,
+                                                                         amp.treble,   amp.master, amp.preamp,
+                                                                         amp.gateThreshold, assault.mixAssault };
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i] = std::make_unique<AttachedFilmStripSlider> (editor, *parameters[i], knobStrip);
+
+    powerSwitch.setFilmstripImage (
+        Gui::loadEmbeddedImage (BinaryData::PowerStandbySpritesheet_png, BinaryData::PowerStandbySpritesheet_pngSize));
+    background.setImage (Gui::loadEmbeddedImage (BinaryData::VantorDefault_jpg, BinaryData::VantorDefault_jpgSize),
+                         juce::RectanglePlacement::stretchToFit);
+    gateLamp.setImage (gateClosedImage);
+
+    noiseGate.addListener (this);
+
+    addAndMakeVisible (background);
+    addAndMakeVisible (gateLamp);
+    addAndMakeVisible (powerSwitch);
+    for (auto& knob : knobs)
+        addAndMakeVisible (*knob);
+}
+
+AmpSceneComponent::~AmpSceneComponent()
+{
+    // Once this returns the audio thread can no longer call us.
+    noiseGate.removeListener (this);
+    cancelPendingUpdate();
+}
+
+int AmpSceneComponent::knobSizeForHeight (int height) noexcept
+{
+    const auto proportion = juce::jlimit (0.0f, 1.0f, (float) truncated (truncated (height * 0.5) * 0.18) * 0.01f);
+    return truncated (2.0 + 90.0 * proportion);
+}
+
+void AmpSceneComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    background.setBoundsRelative (0.0f, 0.0f, 1.0f, 1.0f);
+    powerSwitch.setBounds (truncated (w * 0.12), truncated (h * 0.65), truncated (w * 0.085), truncated (h * 0.095));
+
+    const auto knobSize = knobSizeForHeight (h);
+    const auto firstX = truncated (w * 0.3165);
+    const auto y = truncated (h * 0.701);
+    const auto step = truncated (truncated (w * 0.85) * 0.0555);
+
+    auto place = [knobSize] (juce::Component& component, int centreX, int centreY)
+    {
+        component.setSize (knobSize, knobSize);
+        component.setCentrePosition (centreX, centreY);
+    };
+
+    for (int i = presenceKnob; i <= preampKnob; ++i)
+        place (*knobs[(size_t) i], firstX + i * step, y);
+
+    const auto preampX = firstX + 5 * step;
+    gateLamp.setSize (knobSize - truncated (w * 0.008), knobSize - truncated (h * 0.027));
+    gateLamp.setCentrePosition (preampX + truncated (step * 1.9), y + truncated (h * 0.007));
+
+    const auto gateX = preampX + truncated (step * 2.91);
+    place (*knobs[gateThresholdKnob], gateX, y);
+    place (*knobs[mixAssaultKnob], gateX + truncated (step * 1.09), y);
+}
+
+void AmpSceneComponent::gateStateChanged (Vantor::NoiseGate<float>&, bool isClosed)
+{
+    if (gateClosed.load (std::memory_order_relaxed) == isClosed)
+        return;
+
+    gateClosed.store (isClosed);
+    triggerAsyncUpdate();
+}
+
+void AmpSceneComponent::handleAsyncUpdate()
+{
+    gateLamp.setImage (gateClosed.load() ? gateClosedImage : gateOpenImage);
+}
+
+bool AmpSceneComponent::isLampShowingClosed() const
+{
+    return gateLamp.getImage() == gateClosedImage;
+}

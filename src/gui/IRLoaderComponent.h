@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+
+#include "LookAndFeel.h"
+#include "ParameterControls.h"
+#include "ToggleControls.h"
+#include "effects/ImpulseResponseProcessor.h"
+
+namespace Gui
+{
+class FileDialogs;
+}
+
+// One cabinet path's panel: the grouped menu of built-in responses with an
+// entry for an external file, arrows that step through the built-in list (or
+// through the WAV files next to the loaded external file), the level knob and
+// the polarity and on switches.
+class IRLoaderComponent : public juce::Component,
+                          public ImpulseResponseProcessor::Listener,
+                          private juce::ComboBox::Listener,
+                          private juce::Button::Listener,
+                          private juce::AudioProcessorParameter::Listener
+{
+public:
+    enum Side
+    {
+        leftSide = 0,
+        rightSide = 1
+    };
+
+    static constexpr const char* placeholderText = "<No Selected External IR>";
+    static constexpr const char* dialogTitle = "Select impulse response to load...";
+
+    IRLoaderComponent (ImpulseResponseProcessor& cabinet, juce::AudioProcessorEditor& editor,
+                       const IRParameters& parameters, Side side, Gui::FileDialogs& fileDialogs);
+    ~IRLoaderComponent() override;
+
+    // Shows the file and hands it to the cabinet; an empty path goes back to
+    // the last built-in entry.
+    void setExternalIR (const juce::String& fullPath);
+
+    // The cabinet calls these when a stored session names an external file;
+    // they may arrive on a host thread.
+    void leftExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
+    void rightExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
+
+    void resized() override;
+
+    // The file's name as shown in the menu, for paths of any platform.
+    static juce::String displayNameForPath (const juce::String& fullPath);
+
+    AttachedCombo::ComboWithItems& getMenu() noexcept { return menu.getCombo(); }
+    juce::TextButton& getPreviousButton() noexcept { return previousButton; }
+    juce::TextButton& getNextButton() noexcept { return nextButton; }
+    AttachedSlider& getLevelKnob() noexcept { return level; }
+    Gui::AttachedFilmstripOnOffButton& getPolaritySwitch() noexcept { return polaritySwitch; }
+    Gui::AttachedFilmstripOnOffButton& getOnSwitch() noexcept { return onSwitch; }
+    const juce::StringArray& getSiblingFiles() const noexcept { return siblingFiles; }
+    const juce::String& getCurrentExternalPath() const noexcept { return currentExternalPath; }
+    int getLastBuiltInIndex() const noexcept { return lastBuiltInIndex; }
+
+private:
+    void comboBoxChanged (juce::ComboBox* comboBox) override;
+    void buttonClicked (juce::Button* button) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    void chooseExternalFile();
+    void showExternalIRFromSession (const juce::String& path);
+    void stepBuiltIn (int direction);
+    void stepSibling (int direction);
+    void selectItemAsync (int itemIndex);
+
+    juce::String getStoredExternalPath() const;
+    void setStoredExternalPath (const juce::String& path);
+    bool hasUsableExternalFile() const;
+    int numBuiltInEntries() const;
+
+    juce::Image polarityStrip, onOffStrip;
+    ImpulseResponseProcessor& cabinet;
+    Gui::FileDialogs& fileDialogs;
+    juce::RangedAudioParameter& indexParameter;
+    Gui::LookAndFeelDotRotary lookAndFeel;
+    Gui::AttachedFilmstripOnOffButton onSwitch;
+    Gui::AttachedFilmstripOnOffButton polaritySwitch;
+    AttachedCombo menu;
+    AttachedSlider level;
+    juce::TextButton previousButton { "<" }, nextButton { ">" };
+    int lastBuiltInIndex = 0;
+    const Side side;
+    juce::String currentExternalPath;
+    juce::StringArray siblingFiles;
+    // Made on the message thread, copied by callbacks from any thread.
+    juce::Component::SafePointer<IRLoaderComponent> self;
+
+    // A menu change that a host, preset or restored session made through the
+    // index parameter, as opposed to the player's own choice: the index it set,
+    // or -1. Written from any thread by the parameter listener.
+    std::atomic<int> indexSetFromOutside { -1 };
+    std::atomic<bool> ownGestureInProgress { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IRLoaderComponent)
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Gui
+{
+// The picture of a pedal: the lamp-lit version while the pedal is on, the
+// dark one while it is off.
+class PedalBody : public juce::ImageComponent
+{
+public:
+    PedalBody (juce::Image onPicture, juce::Image offPicture);
+
+    void showSwitchedOn (bool isOn);
+    bool isShowingSwitchedOn() const { return getImage() == onPicture && onPicture.isValid(); }
+
+private:
+    juce::Image onPicture, offPicture;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalBody)
+};
+
+// Shared arithmetic of the pedal pictures: everything is relative to the
+// pedal's own bounds so the pedals scale with the editor.
+namespace PedalLayout
+{
+// How much of the pedal's size scales the knobs: trunc(h x 0.1) / 100, kept in [0, 1].
+float knobScale (int pedalHeight) noexcept;
+// Edge length of the filmstrip knobs of a pedal of this height.
+int filmstripKnobSize (int pedalHeight) noexcept;
+// Gives the component a square size and centres it on the point.
+void placeSquare (juce::Component& component, int size, int centreX, int centreY);
+int truncated (double value) noexcept;
+} // namespace PedalLayout
+} // namespace Gui

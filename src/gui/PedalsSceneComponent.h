@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "TS808Component.h"
+#include "TheHowlerComponent.h"
+#include "TweakerComponent.h"
+
+struct PedalsParameters;
+
+// The "Pedals" page: the floor with the three stomp boxes, from left to right
+// The Howler, the Faux-tin overdrive and the Tweaker EQ.
+class PedalsSceneComponent : public juce::Component
+{
+public:
+    PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals);
+
+    void resized() override;
+
+    TweakerComponent& getTweaker() noexcept { return tweaker; }
+    TS808Component& getTS808() noexcept { return ts808; }
+    TheHowlerComponent& getHowler() noexcept { return howler; }
+
+private:
+    juce::ImageComponent background;
+    TweakerComponent tweaker;
+    TS808Component ts808;
+    TheHowlerComponent howler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsSceneComponent)
+};

@@ -1,0 +1,42 @@
+#include "TS808Component.h"
+#include "BinaryData.h"
+#include "neural/TS808Processor.h"
+
+using namespace Gui::PedalLayout;
+
+TS808Component::TS808Component (juce::AudioProcessorEditor& editor, const TS808Parameters& parameters)
+    : knobStrip (Gui::loadEmbeddedImage (BinaryData::knobts808spritesheet_png, BinaryData::knobts808spritesheet_pngSize)),
+      body (Gui::loadEmbeddedImage (BinaryData::ts808on_png, BinaryData::ts808on_pngSize),
+            Gui::loadEmbeddedImage (BinaryData::ts808off_png, BinaryData::ts808off_pngSize)),
+      footswitch (*parameters.enabled, [this] (bool isOn) { body.showSwitchedOn (isOn); }),
+      overdrive (editor, *parameters.overdrive, knobStrip),
+      tone (editor, *parameters.tone, knobStrip),
+      level (editor, *parameters.gain, knobStrip)
+{
+    footswitch.setFilmstripImage (
+        Gui::loadEmbeddedImage (BinaryData::ts808bypassspritesheet_png, BinaryData::ts808bypassspritesheet_pngSize));
+    body.showSwitchedOn (parameters.enabled->get());
+
+    addAndMakeVisible (body);
+    addAndMakeVisible (footswitch);
+    addAndMakeVisible (overdrive);
+    addAndMakeVisible (tone);
+    addAndMakeVisible (level);
+}
+
+void TS808Component::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    body.setBounds (0, 0, w, h);
+
+    const auto knobSize = filmstripKnobSize (h);
+    const auto centreX = w / 2;
+    const auto offsetX = truncated (w * 0.254);
+    placeSquare (overdrive, knobSize, centreX - offsetX, truncated (h * 0.13));
+    placeSquare (tone, knobSize, centreX + 2, truncated (h * 0.26));
+    placeSquare (level, knobSize, centreX + offsetX, truncated (h * 0.13));
+
+    const auto switchWidth = truncated (h * 0.24);
+    footswitch.setBounds (centreX - switchWidth / 2, truncated (h * 0.71), switchWidth, truncated (h * 0.2));
+}

@@ -1,0 +1,546 @@
+#include <thread>
+
+#include "GuiTestHelpers.h"
+#include "gui/MainEditor.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+using Point = juce::Point<int>;
+
+struct PagesFixture : ::testing::Test
+{
+    void openEditor()
+    {
+        auto scripted = std::make_unique<GuiTest::ScriptedFileDialogs>();
+        dialogs = scripted.get();
+        editor = std::make_unique<MainEditor> (*processor, std::move (scripted));
+        GuiTest::runPendingMessages();
+    }
+
+    void setParameter (const juce::String& id, float value)
+    {
+        TestSupport::setParameter (*processor, id, value);
+        GuiTest::runPendingMessages();
+    }
+
+    float parameterValue (const juce::String& id)
+    {
+        return processor->getValueTreeState().getParameter (id)->convertFrom0to1 (
+            processor->getValueTreeState().getParameter (id)->getValue());
+    }
+
+    TabbedContainerComponent& pages() { return editor->getPages(); }
+
+    std::unique_ptr<MainAudioProcessor> processor = TestSupport::makePreparedProcessor (2, 2);
+    GuiTest::ScriptedFileDialogs* dialogs = nullptr;
+    std::unique_ptr<MainEditor> editor;
+};
+
+// Writes a short mono WAV the cabinet can read.
+void writeWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> impulse (1, 64);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    file.deleteFile();
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples());
+}
+} // namespace
+
+//==============================================================================
+struct AmpLayoutCase
+{
+    int width, height, knobSize, y;
+    std::array<int, 6> toneX; // presence .. pre-amp
+    int lampX, gateX, mixX;
+};
+
+using AmpScene = PagesFixture;
+
+TEST_F (AmpScene, KnobsSitOnTheirMarkingsAtEveryEditorSize)
+{
+    openEditor();
+    auto& scene = pages().getAmpScene();
+
+    for (const auto& c : { AmpLayoutCase { 1300, 650, 54, 455, { 411, 472, 533, 594, 655, 716 }, 831, 893, 959 },
+                           AmpLayoutCase { 1200, 600, 50, 420, { 379, 435, 491, 547, 603, 659 }, 765, 821, 882 },
+                           AmpLayoutCase { 2200, 1100, 91, 771, { 696, 799, 902, 1005, 1108, 1211 }, 1406, 1510, 1622 } })
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_EQ (scene.getBounds(), Rect (0, 0, c.width, c.height));
+
+        for (int i = 0; i < AmpSceneComponent::numKnobs; ++i)
+        {
+            auto& knob = scene.getKnob ((AmpSceneComponent::Knob) i);
+            const auto expectedX = i < 6 ? c.toneX[(size_t) i] : (i == AmpSceneComponent::gateThresholdKnob ? c.gateX : c.mixX);
+            EXPECT_EQ (knob.getWidth(), c.knobSize) << c.width << " knob " << i;
+            EXPECT_EQ (knob.getHeight(), c.knobSize) << c.width << " knob " << i;
+            EXPECT_EQ (knob.getBounds().getCentre(), Point (expectedX, c.y)) << c.width << " knob " << i;
+        }
+
+        EXPECT_EQ (scene.getGateLamp().getBounds().getCentreX(), c.lampX) << c.width;
+    }
+
+    editor->setSize (1300, 650);
+    EXPECT_EQ (scene.getGateLamp().getBounds().getCentre(), Point (831, 459));
+    EXPECT_EQ (scene.getGateLamp().getBounds().getWidth(), 44);
+    EXPECT_EQ (scene.getGateLamp().getBounds().getHeight(), 37);
+    EXPECT_EQ (scene.getPowerSwitch().getBounds(), Rect (156, 422, 110, 61));
+}
+
+TEST_F (AmpScene, KnobSizeChangesOnlyInStepsOfTheHalfHeight)
+{
+    EXPECT_EQ (AmpSceneComponent::knobSizeForHeight (600), 50);
+    EXPECT_EQ (AmpSceneComponent::knobSizeForHeight (650), 54);
+    EXPECT_EQ (AmpSceneComponent::knobSizeForHeight (1100), 91);
+    EXPECT_EQ (AmpSceneComponent::knobSizeForHeight (655), AmpSceneComponent::knobSizeForHeight (650));
+}
+
+TEST_F (AmpScene, GateLampShowsTheLastReportedStateOncePerMessageTurn)
+{
+    openEditor();
+    auto& scene = pages().getAmpScene();
+    Vantor::NoiseGate<float>::Listener& listener = scene;
+    auto& gate = processor->getNoiseGate();
+
+    EXPECT_TRUE (scene.isLampShowingClosed());
+
+    // Audio-rate flicker: only the state at the moment the message runs counts.
+    for (int i = 0; i <= 1000; ++i)
+        listener.gateStateChanged (gate, i % 2 == 1);
+    EXPECT_TRUE (scene.isLampShowingClosed()) << "the lamp is changed from the message thread only";
+    GuiTest::runPendingMessages();
+    EXPECT_FALSE (scene.isLampShowingClosed());
+
+    listener.gateStateChanged (gate, true);
+    listener.gateStateChanged (gate, false);
+    listener.gateStateChanged (gate, true);
+    GuiTest::runPendingMessages();
+    EXPECT_TRUE (scene.isLampShowingClosed());
+}
+
+TEST_F (AmpScene, GateLampFollowsTheGateAndKeepsItsColourWhileTheAmpIsOff)
+{
+    openEditor();
+    auto& scene = pages().getAmpScene();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    auto run = [&] (float amplitude, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            if (amplitude > 0.0f)
+                for (int ch = 0; ch < 2; ++ch)
+                    TestSupport::fillSine (buffer, ch, 220.0, 48000.0, amplitude, b * 512);
+            processor->processBlock (buffer, midi);
+        }
+        GuiTest::runPendingMessages();
+    };
+
+    run (0.5f, 4);
+    EXPECT_FALSE (scene.isLampShowingClosed()) << "playing opens the gate";
+
+    setParameter ("ampEnabled", 0.0f);
+    run (0.0f, 30);
+    EXPECT_FALSE (scene.isLampShowingClosed()) << "a bypassed gate reports nothing";
+
+    setParameter ("ampEnabled", 1.0f);
+    run (0.0f, 30);
+    EXPECT_TRUE (scene.isLampShowingClosed()) << "silence through a running gate closes it";
+}
+
+//==============================================================================
+using PedalsScene = PagesFixture;
+
+TEST_F (PedalsScene, PedalsAndTheirControlsAtTheDefaultSize)
+{
+    openEditor();
+    auto& scene = pages().getPedalsScene();
+    auto& howler = scene.getHowler();
+    auto& ts808 = scene.getTS808();
+    auto& tweaker = scene.getTweaker();
+
+    EXPECT_EQ (howler.getBounds(), Rect (175, 164, 201, 377));
+    EXPECT_EQ (ts808.getBounds(), Rect (551, 164, 227, 377));
+    EXPECT_EQ (tweaker.getBounds(), Rect (951, 164, 201, 377));
+
+    EXPECT_EQ (howler.getMixKnob().getBounds(), Rect (36, 184, 129, 129));
+    EXPECT_EQ (howler.getFootswitch().getBounds(), Rect (78, 297, 75, 71));
+    EXPECT_EQ (tweaker.getFootswitch().getBounds(), Rect (78, 297, 75, 71));
+    EXPECT_EQ (ts808.getFootswitch().getBounds(), Rect (68, 267, 90, 75));
+
+    struct KnobCase
+    {
+        juce::Component* knob;
+        Point centre;
+    };
+    for (const auto& c : { KnobCase { &ts808.getOverdriveKnob(), { 56, 49 } }, KnobCase { &ts808.getToneKnob(), { 115, 98 } },
+                           KnobCase { &ts808.getLevelKnob(), { 170, 49 } },
+                           KnobCase { &tweaker.getKnob (TweakerComponent::highMidKnob), { 49, 105 } },
+                           KnobCase { &tweaker.getKnob (TweakerComponent::lowKnob), { 49, 248 } },
+                           KnobCase { &tweaker.getKnob (TweakerComponent::levelKnob), { 102, 173 } },
+                           KnobCase { &tweaker.getKnob (TweakerComponent::highKnob), { 151, 105 } },
+                           KnobCase { &tweaker.getKnob (TweakerComponent::lowMidKnob), { 151, 248 } } })
+    {
+        EXPECT_EQ (c.knob->getBounds().getCentre(), c.centre);
+        EXPECT_EQ (c.knob->getWidth(), 57);
+        EXPECT_EQ (c.knob->getHeight(), 57);
+    }
+}
+
+TEST_F (PedalsScene, KnobSizeFollowsThePedalHeightInSteps)
+{
+    openEditor();
+    auto& ts808 = pages().getPedalsScene().getTS808();
+
+    struct Case
+    {
+        int width, height, pedalHeight, knobSize;
+    };
+    for (const auto& c : { Case { 1200, 600, 348, 52 }, Case { 1300, 650, 377, 57 }, Case { 2200, 1100, 638, 92 } })
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_EQ (ts808.getHeight(), c.pedalHeight);
+        EXPECT_EQ (ts808.getOverdriveKnob().getWidth(), c.knobSize) << c.width;
+        EXPECT_EQ (pages().getPedalsScene().getTweaker().getKnob (TweakerComponent::lowKnob).getWidth(), c.knobSize);
+    }
+}
+
+TEST_F (PedalsScene, BodyFollowsItsSwitchWhenAPresetChangesIt)
+{
+    openEditor();
+    auto& scene = pages().getPedalsScene();
+
+    struct Case
+    {
+        const char* parameterId;
+        Gui::PedalBody* body;
+    };
+    for (const auto& c : { Case { "pluginEnabledTS808", &scene.getTS808().getBody() },
+                           Case { "pluginEnabledTweaker", &scene.getTweaker().getBody() },
+                           Case { "pluginEnabledHowler", &scene.getHowler().getBody() } })
+    {
+        for (const bool on : { true, false, true })
+        {
+            auto state = TestSupport::getStateAsXml (*processor);
+            for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == c.parameterId)
+                    param->setAttribute ("value", on ? 1.0 : 0.0);
+
+            TestSupport::setStateFromXml (*processor, *state);
+            GuiTest::runPendingMessages();
+            EXPECT_EQ (c.body->isShowingSwitchedOn(), on) << c.parameterId;
+        }
+    }
+}
+
+TEST_F (PedalsScene, PressingAFootswitchLightsThePedalAtThePress)
+{
+    setParameter ("pluginEnabledTS808", 0.0f);
+    openEditor();
+    auto& ts808 = pages().getPedalsScene().getTS808();
+    auto& footswitch = ts808.getFootswitch();
+    EXPECT_FALSE (ts808.getBody().isShowingSwitchedOn());
+
+    static_cast<juce::Component&> (footswitch).mouseDown (GuiTest::leftClick (footswitch));
+    EXPECT_TRUE (ts808.getBody().isShowingSwitchedOn());
+    EXPECT_GE (parameterValue ("pluginEnabledTS808"), 0.5f);
+    static_cast<juce::Component&> (footswitch).mouseUp (GuiTest::leftClick (footswitch));
+}
+
+//==============================================================================
+using EqScene = PagesFixture;
+
+TEST_F (EqScene, UnitAndSlidersAtTheDefaultSize)
+{
+    openEditor();
+    auto& unit = pages().getEqScene().getEq();
+    EXPECT_EQ (unit.getBounds(), Rect (182, 178, 936, 299));
+    EXPECT_EQ (unit.getPowerSwitch().getBounds(), Rect (126, 92, 56, 89));
+
+    for (int band = 0; band < EqComponent::numBands; ++band)
+    {
+        auto& slider = unit.getSlider (band);
+        EXPECT_EQ (slider.getWidth(), 54);
+        EXPECT_EQ (slider.getHeight(), 254);
+        EXPECT_EQ (slider.getBounds().getCentre(), Point (280 + 63 * band, 143)) << band;
+    }
+}
+
+TEST_F (EqScene, SlidersAreGreyedAndDisabledWhileTheEqIsOffFromTheStart)
+{
+    setParameter ("enabledEq", 0.0f);
+    openEditor();
+    auto& unit = pages().getEqScene().getEq();
+
+    auto expectAll = [&unit] (bool enabled, const char* when)
+    {
+        EXPECT_EQ (unit.getSliderStrip(), enabled ? unit.getActiveStrip() : unit.getInactiveStrip()) << when;
+        for (int band = 0; band < EqComponent::numBands; ++band)
+        {
+            EXPECT_EQ (unit.getSlider (band).isEnabled(), enabled) << when << " band " << band;
+            EXPECT_EQ (unit.getSlider (band).getKnob().isEnabled(), enabled) << when << " band " << band;
+        }
+    };
+
+    EXPECT_FALSE (unit.getPowerSwitch().getToggleState());
+    expectAll (false, "opened with the EQ off");
+
+    setParameter ("enabledEq", 1.0f);
+    expectAll (true, "switched on by the host");
+
+    unit.getPowerSwitch().triggerClick();
+    GuiTest::runPendingMessages();
+    EXPECT_LT (parameterValue ("enabledEq"), 0.5f);
+    expectAll (false, "switched off by a click");
+}
+
+//==============================================================================
+struct IRLoader : PagesFixture
+{
+    void SetUp() override
+    {
+        setParameter ("leftImpulseResponseIndex", 5.0f);
+        openEditor();
+    }
+
+    IRLoaderComponent& left() { return pages().getCabinetScene().getLeftLoader(); }
+    AttachedCombo::ComboWithItems& menu() { return left().getMenu(); }
+    int leftIndex() { return juce::roundToInt (parameterValue ("leftImpulseResponseIndex")); }
+
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        GuiTest::runPendingMessages();
+    }
+
+    // What the combo does with the player's choice from its popup menu.
+    void playerChooses (int itemIndex)
+    {
+        menu().setSelectedItemIndex (itemIndex, juce::sendNotificationAsync);
+        GuiTest::runPendingMessages();
+    }
+
+    size_t openDialogs() const { return dialogs->requests.size(); }
+
+    TestSupport::TemporaryFolder folder;
+};
+
+TEST_F (IRLoader, PanelsSitWhereThePageArithmeticPutsThem)
+{
+    auto& scene = pages().getCabinetScene();
+    EXPECT_EQ (scene.getLeftLoader().getBounds(), Rect (130, 162, 390, 377));
+    EXPECT_EQ (scene.getRightLoader().getBounds(), Rect (780, 162, 390, 377));
+    EXPECT_EQ (left().getMenu().getParentComponent()->getBounds(), Rect (38, 37, 170, 32));
+    EXPECT_EQ (scene.getRightLoader().getMenu().getParentComponent()->getBounds(), Rect (182, 37, 170, 32));
+    EXPECT_EQ (scene.getRightLoader().getNextButton().getBounds(), Rect (360, 37, 30, 32));
+    EXPECT_EQ (left().getOnSwitch().getBounds(), Rect (10, 241, 44, 44));
+    EXPECT_EQ (left().getMenu().getParentComponent()->getComponentID(), "Left IR Loader");
+}
+
+TEST_F (IRLoader, MenuShowsTheChosenEntryInGroups)
+{
+    EXPECT_EQ (menu().getNumItems(), 21);
+    EXPECT_EQ (menu().getSelectedItemIndex(), 5);
+    EXPECT_EQ (menu().getItemText (19), "<No Selected External IR>");
+    EXPECT_FALSE (menu().isItemEnabled (20)) << "the placeholder cannot be chosen";
+    EXPECT_TRUE (menu().isItemEnabled (21));
+}
+
+TEST_F (IRLoader, ArrowsStepThroughTheBuiltInListWithWrap)
+{
+    setParameter ("leftImpulseResponseIndex", 0.0f);
+    click (left().getPreviousButton());
+    EXPECT_EQ (menu().getSelectedItemIndex(), 18);
+    EXPECT_EQ (leftIndex(), 18);
+
+    click (left().getNextButton());
+    EXPECT_EQ (menu().getSelectedItemIndex(), 0);
+    EXPECT_EQ (leftIndex(), 0);
+
+    click (left().getNextButton());
+    EXPECT_EQ (leftIndex(), 1);
+    EXPECT_EQ (left().getLastBuiltInIndex(), 1);
+    EXPECT_EQ (openDialogs(), 0u);
+}
+
+TEST_F (IRLoader, OnlyThePlayersOwnChoiceOpensTheFileDialog)
+{
+    for (const float index : { 20.0f, 19.0f, 20.0f })
+    {
+        setParameter ("leftImpulseResponseIndex", index);
+        EXPECT_EQ (menu().getSelectedItemIndex(), (int) index);
+    }
+
+    auto state = TestSupport::getStateAsXml (*processor);
+    setParameter ("leftImpulseResponseIndex", 3.0f);
+    TestSupport::setStateFromXml (*processor, *state);
+    GuiTest::runPendingMessages();
+    EXPECT_EQ (openDialogs(), 0u) << "automation, presets and sessions never open a dialog";
+
+    setParameter ("leftImpulseResponseIndex", 3.0f);
+    playerChooses (20);
+    ASSERT_EQ (openDialogs(), 1u);
+    EXPECT_EQ (dialogs->requests.back().title, "Select impulse response to load...");
+    EXPECT_EQ (dialogs->requests.back().pattern, "*.wav");
+
+    // The arrows are the player's choice too.
+    dialogs->requests.clear();
+    click (left().getPreviousButton());
+    EXPECT_EQ (menu().getSelectedItemIndex(), 19);
+    EXPECT_EQ (openDialogs(), 1u);
+}
+
+TEST_F (IRLoader, CancelledDialogGoesBackToTheLastBuiltInEntry)
+{
+    playerChooses (20);
+    ASSERT_EQ (openDialogs(), 1u);
+    EXPECT_EQ (leftIndex(), 20);
+
+    dialogs->answer (juce::File());
+    GuiTest::runPendingMessages();
+    EXPECT_EQ (menu().getSelectedItemIndex(), 5);
+    EXPECT_EQ (leftIndex(), 5);
+    EXPECT_EQ (menu().getItemText (19), "<No Selected External IR>");
+    EXPECT_EQ (openDialogs(), 0u);
+}
+
+TEST_F (IRLoader, LoadedFileIsShownAndABuiltInChoiceReplacesItAtOnce)
+{
+    const auto file = folder.folder.getChildFile ("My Cab.wav");
+    writeWav (file);
+
+    playerChooses (20);
+    dialogs->answer (file);
+    GuiTest::runPendingMessages();
+    EXPECT_EQ (processor->getCabinet().getLeftExternalIR(), file.getFullPathName());
+    EXPECT_EQ (menu().getSelectedItemIndex(), 19);
+    EXPECT_EQ (menu().getText(), "My Cab.wav");
+    EXPECT_EQ (left().getSiblingFiles(), juce::StringArray (file.getFullPathName()));
+
+    // Cancelling a second dialog keeps the file that plays.
+    playerChooses (20);
+    dialogs->answer (juce::File());
+    GuiTest::runPendingMessages();
+    EXPECT_EQ (processor->getCabinet().getLeftExternalIR(), file.getFullPathName());
+    EXPECT_EQ (menu().getText(), "My Cab.wav");
+
+    playerChooses (7);
+    EXPECT_TRUE (processor->getCabinet().getLeftExternalIR().isEmpty());
+    EXPECT_TRUE (left().getSiblingFiles().isEmpty());
+    EXPECT_EQ (leftIndex(), 7);
+    EXPECT_EQ (menu().getItemText (19), "<No Selected External IR>");
+}
+
+TEST_F (IRLoader, ArrowsStepThroughTheWavFilesBesideTheLoadedOne)
+{
+    const auto irs = folder.folder.getChildFile ("irs");
+    irs.createDirectory();
+    for (const auto* name : { "b.wav", "a.wav", "c.wav", ".hidden.wav" })
+        writeWav (irs.getChildFile (name));
+    irs.getChildFile ("notes.txt").replaceWithText ("not an IR");
+    irs.getChildFile ("folder.wav").createDirectory();
+
+    playerChooses (20);
+    dialogs->answer (irs.getChildFile ("b.wav"));
+    GuiTest::runPendingMessages();
+    juce::StringArray expectedSiblings;
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        expectedSiblings.add (irs.getChildFile (name).getFullPathName());
+    EXPECT_EQ (left().getSiblingFiles(), expectedSiblings);
+
+    for (const auto& [button, expected] : { std::pair { &left().getNextButton(), "c.wav" },
+                                            std::pair { &left().getNextButton(), "a.wav" },
+                                            std::pair { &left().getPreviousButton(), "c.wav" } })
+    {
+        click (*button);
+        EXPECT_EQ (processor->getCabinet().getLeftExternalIR(), irs.getChildFile (expected).getFullPathName());
+        EXPECT_EQ (menu().getText(), expected);
+    }
+    EXPECT_EQ (openDialogs(), 0u);
+    EXPECT_EQ (leftIndex(), 20) << "stepping through files leaves the index alone";
+}
+
+TEST_F (IRLoader, DisplayNamesUseThePlatformsPathRules)
+{
+    EXPECT_EQ (IRLoaderComponent::displayNameForPath ("C:\\IRs\\My Cab.wav"), "My Cab.wav");
+    EXPECT_EQ (IRLoaderComponent::displayNameForPath (folder.folder.getChildFile ("My Cab.wav").getFullPathName()),
+               "My Cab.wav");
+    EXPECT_EQ (IRLoaderComponent::displayNameForPath ("My Cab.wav"), "My Cab.wav");
+}
+
+TEST_F (IRLoader, RestoredFileIsShownOnTheMessageThreadAndOnlyOnItsSide)
+{
+    const auto file = folder.folder.getChildFile ("Restored.wav");
+    writeWav (file);
+    auto& cabinet = processor->getCabinet();
+
+    std::thread hostThread ([&cabinet, &file]
+                            {
+                                const auto path = file.getFullPathName();
+                                cabinet.setLeftExternalIR (path);
+                                cabinet.listeners.call ([&] (auto& l) { l.leftExternalIRChanged (cabinet, path); });
+                            });
+    hostThread.join();
+    EXPECT_EQ (menu().getSelectedItemIndex(), 5) << "nothing is touched on the host thread";
+
+    GuiTest::runPendingMessages();
+    EXPECT_EQ (menu().getText(), "Restored.wav");
+    EXPECT_EQ (pages().getCabinetScene().getRightLoader().getMenu().getItemText (19), "<No Selected External IR>");
+    EXPECT_EQ (openDialogs(), 0u);
+}
+
+TEST_F (IRLoader, ANewEditorShowsTheExternalFileInUse)
+{
+    const auto file = folder.folder.getChildFile ("Kept.wav");
+    writeWav (file);
+    processor->getCabinet().setRightExternalIR (file.getFullPathName());
+
+    editor.reset();
+    openEditor();
+    auto& right = pages().getCabinetScene().getRightLoader();
+    EXPECT_EQ (right.getMenu().getText(), "Kept.wav");
+    EXPECT_EQ (right.getMenu().getSelectedItemIndex(), 19);
+    EXPECT_EQ (menu().getSelectedItemIndex(), 5);
+    EXPECT_EQ (processor->getCabinet().getRightExternalIR(), file.getFullPathName());
+}
+
+//==============================================================================
+// Renders each page as the player sees it into out/ when VANTOR_RENDER_PAGES
+// is set, for checking that every control sits on its painted marking.
+using PageSnapshots = PagesFixture;
+
+TEST_F (PageSnapshots, RenderEveryPage)
+{
+    const auto target = juce::SystemStats::getEnvironmentVariable ("VANTOR_RENDER_PAGES", {});
+    if (target.isEmpty())
+        GTEST_SKIP() << "set VANTOR_RENDER_PAGES to a folder to write the pictures";
+
+    openEditor();
+    const juce::File folder (juce::File::isAbsolutePath (target) ? target
+                                                                 : juce::String (VANTOR_SOURCE_DIR) + "/" + target);
+    folder.createDirectory();
+
+    for (const auto& [page, name] : { std::pair { TabbedContainerComponent::ampPage, "amp" },
+                                      std::pair { TabbedContainerComponent::pedalsPage, "pedals" },
+                                      std::pair { TabbedContainerComponent::eqPage, "eq" },
+                                      std::pair { TabbedContainerComponent::cabinetPage, "cabinet" } })
+    {
+        pages().setCurrentTabIndex (page);
+        GuiTest::runPendingMessages();
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto file = folder.getChildFile (juce::String ("page-") + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+}
