@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Evaluates the exported models and draws the training curves.
+
+  /usr/bin/python3 tools/models/report.py
+
+By default it prints the validation stored with the best checkpoints; with
+--full it runs the held-out validation performance (another seed than any
+training clip) through the exported files instead, from zero state, in one
+piece, at every trained and untrained knob value.  Either way it prints a Markdown table of plain ESR, pre-emphasised ESR
+(1 - 0.95 z^-1) and the settled output for a silent input.  The curves of
+<ckpt-dir>/<model>_history.json go to tools/models/training_curves.png.
+"""
+
+import argparse
+import json
+import math
+import os
+import sys
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+import train  # noqa: E402
+
+NAMES = {"ts808": "ts808.json", "amp": "jcm800zr.json"}
+
+
+def load_exported(path):
+    """Model with the exported weights (input gain already folded in)."""
+    d = json.load(open(path))["state_dict"]
+    m = train.Model(1.0)
+    with torch.no_grad():
+        for k in ("rec.weight_ih_l0", "rec.weight_hh_l0", "rec.bias_ih_l0", "rec.bias_hh_l0",
+                  "lin.weight", "lin.bias"):
+            m.state_dict()[k].copy_(torch.tensor(d[k], dtype=torch.float32))
+    return m.eval()
+
+
+def evaluate(kind, data_dir):
+    path = os.path.join(ROOT, "resources", "models", NAMES[kind])
+    if not os.path.exists(path):
+        return None
+    d = train.dataset(kind, data_dir)
+    m = load_exported(path)
+    skip = 4800
+    p = train.run_batch(m, d["val_x"], d["val_k"])
+    sil = train.run_batch(m, np.zeros(train.RATE, np.float32), d["val_k"])
+    rows = []
+    for i, k in enumerate(d["val_k"]):
+        y, q = d["val_y"][i][skip:], p[i][skip:]
+        rows.append((float(k), float(k) in train.TRAIN_KNOBS, train.esr_np(y, q),
+                     train.esr_np(train.pre_emph(y[None])[0], train.pre_emph(q[None])[0]),
+                     20 * math.log10(max(float(np.max(np.abs(sil[i][-2000:]))), 1e-12))))
+    return rows
+
+
+def rows_from_checkpoint(kind, ckpt_dir):
+    """The validation stored with the best checkpoint (no recomputation)."""
+    path = os.path.join(ckpt_dir, "%s_best.pt" % kind)
+    if not os.path.exists(path):
+        return None, None
+    ck = torch.load(path)
+    rows = []
+    for k, v in sorted(ck["val"].items(), key=lambda kv: float(kv[0])):
+        rows.append((float(k), float(k) in train.TRAIN_KNOBS, v["esr"], v["esr_pe"], v["silence_dbfs"]))
+    return rows, ck["step"]
+
+
+def table(kind, rows):
+    out = ["| %s knob | trained | ESR | ESR pre-emph. | silence (dBFS) |" % kind, "|---|---|---|---|---|"]
+    for k, tr, e, ep, s in rows:
+        out.append("| %.1f | %s | %.4f | %.4f | %.1f |" % (k, "yes" if tr else "no", e, ep, s))
+    return "\n".join(out)
+
+
+def plot(ckpt_dir, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    fig, axes = plt.subplots(1, 2, figsize=(11, 4))
+    for ax, kind in zip(axes, ("ts808", "amp")):
+        hp = os.path.join(ckpt_dir, "%s_history.json" % kind)
+        if not os.path.exists(hp):
+            ax.set_title("%s: no history" % kind)
+            continue
+        h = json.load(open(hp))
+        if not h:
+            continue
+        cpu = [e["cpu_seconds"] / 60 for e in h]
+        ax.semilogy(cpu, [e["train_loss"] for e in h], label="training loss")
+        ax.semilogy(cpu, [e["val_trained"] for e in h], label="held-out ESR, trained knobs")
+        ax.semilogy(cpu, [e["val_unseen"] for e in h], label="held-out ESR, unseen knobs")
+        ax.set_xlabel("CPU minutes")
+        ax.set_title(kind)
+        ax.grid(True, which="both", alpha=0.3)
+        ax.legend()
+    fig.tight_layout()
+    fig.savefig(path, dpi=80)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--data-dir", default="/tmp/vantor_model_data")
+    ap.add_argument("--ckpt-dir", default=os.path.join(HERE, "checkpoints"))
+    ap.add_argument("--full", action="store_true",
+                    help="re-run the whole validation clip through the exported files "
+                         "(default: the validation stored with the best checkpoints)")
+    args = ap.parse_args()
+    torch.set_num_threads(1)
+    for kind in ("ts808", "amp"):
+        if args.full:
+            rows = evaluate(kind, args.data_dir)
+        else:
+            rows, step = rows_from_checkpoint(kind, args.ckpt_dir)
+            if rows:
+                print("%s: best checkpoint at step %d" % (kind, step))
+        if rows:
+            print(table(kind, rows))
+            print()
+    plot(args.ckpt_dir, os.path.join(HERE, "training_curves.png"))
+
+
+if __name__ == "__main__":
+    main()

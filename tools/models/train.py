@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""Trains the conditioned LSTM models (overdrive "ts808", amp "amp").
+
+Network: torch.nn.LSTM(2, 32) named rec, Linear(32, 1) named lin, output =
+lin(h) + input sample.  Inputs per time step: the audio sample times a
+fixed input gain (folded into rec.weight_ih_l0[:, 0] at export) and the
+knob value.
+
+Data (deterministic, cached in --data-dir):
+  training: one synthetic DI performance per trained knob value (its own
+  seed, TRAIN_SECONDS long, starting with silence), run through the circuit
+  of circuits.py at that knob value;
+  validation: one performance from another seed (VAL_SECONDS), run at every
+  trained knob value and at UNSEEN knob values never used in training.
+
+Loss: ESR of the 1 - 0.95 z^-1 pre-emphasised signals plus a DC term, both
+normalised by the energy of the target at that knob value (so quiet
+settings count as much as loud ones), plus a penalty on the settled output
+for an all-zero input (the chain has no DC blocker after the network).
+
+Checkpoints: <ckpt-dir>/<model>_last.pt (resume point, written every
+--save-minutes) and <ckpt-dir>/<model>_best.pt (best validation ESR).  A
+restart resumes from _last.pt.  History goes to <model>_history.json.
+
+Usage (one process per model, low priority, single thread):
+  nice -n 19 /usr/bin/python3 tools/models/train.py --model ts808 --minutes 60
+"""
+
+import argparse
+import json
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+
+import circuits  # noqa: E402
+import synth_di  # noqa: E402
+
+RATE = 48000
+TRAIN_KNOBS = [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]
+UNSEEN_KNOBS = [0.1, 0.5, 0.9]
+TRAIN_SECONDS = 45.0
+VAL_SECONDS = 10.0
+CONFIG = {
+    "ts808": {"in_gain": 10.0, "seed": 100, "lr_half_life": 6000},
+    "amp": {"in_gain": 20.0, "seed": 200, "lr_half_life": 8000},
+}
+SEG = 24000          # 0.5 s segments
+WARM = 1000          # warm-up samples before the loss starts
+TBPTT = 1024
+BATCH = 32
+SILENT_PER_BATCH = 2
+
+
+class Model(torch.nn.Module):
+    def __init__(self, in_gain):
+        super().__init__()
+        self.rec = torch.nn.LSTM(2, 32, batch_first=True)
+        self.lin = torch.nn.Linear(32, 1)
+        self.in_gain = in_gain
+
+    def forward(self, x, state=None):
+        # x: (B, T, 2) = (sample, knob)
+        scaled = torch.cat((x[..., :1] * self.in_gain, x[..., 1:]), dim=-1)
+        h, state = self.rec(scaled, state)
+        return self.lin(h) + x[..., :1], state
+
+
+def dataset(kind, data_dir):
+    os.makedirs(data_dir, exist_ok=True)
+    path = os.path.join(data_dir, "%s_data.npz" % kind)
+    if os.path.exists(path):
+        d = np.load(path)
+        return {k: d[k] for k in d.files}
+    seed = CONFIG[kind]["seed"]
+    xs, ys = [], []
+    for i, k in enumerate(TRAIN_KNOBS):
+        x = synth_di.performance(TRAIN_SECONDS, RATE, seed + i, synth_di.parse_mix(""))
+        x[: RATE // 2] = synth_di.noise_floor(RATE // 2, RATE, np.random.default_rng(seed + i))
+        y = circuits.run_circuit(kind, x, k)
+        xs.append(x.astype(np.float32))
+        ys.append(y.astype(np.float32))
+        print("train knob %.2f: in rms %.4f, out rms %.4f peak %.3f" % (
+            k, np.sqrt(np.mean(x ** 2)), np.sqrt(np.mean(y ** 2)), np.max(np.abs(y))), flush=True)
+    vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
+    vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
+    vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
+    d = {"train_x": np.stack(xs), "train_y": np.stack(ys), "train_k": np.array(TRAIN_KNOBS, np.float32),
+         "val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
+    np.savez(path, **d)
+    return d
+
+
+def pre_emph(y):
+    return y[:, 1:] - 0.95 * y[:, :-1]
+
+
+def esr_np(y, p):
+    return float(np.sum((y - p) ** 2) / np.sum(y ** 2))
+
+
+@torch.no_grad()
+def run_full(model, x, knob, chunk=4096):
+    """Whole signal from zero state; x: (N,) numpy -> numpy."""
+    inp = torch.from_numpy(np.stack([x, np.full_like(x, knob)], -1)[None]).float()
+    outs, state = [], None
+    for i in range(0, inp.shape[1], chunk):
+        o, state = model(inp[:, i:i + chunk], state)
+        outs.append(o)
+    return torch.cat(outs, 1)[0, :, 0].numpy()
+
+
+@torch.no_grad()
+def run_batch(model, x, knobs, chunk=4096):
+    """Same clip at several knob values at once (batched)."""
+    B = len(knobs)
+    inp = np.zeros((B, len(x), 2), np.float32)
+    inp[:, :, 0] = x
+    inp[:, :, 1] = np.asarray(knobs, np.float32)[:, None]
+    inp = torch.from_numpy(inp)
+    outs, state = [], None
+    for i in range(0, inp.shape[1], chunk):
+        o, state = model(inp[:, i:i + chunk], state)
+        outs.append(o)
+    return torch.cat(outs, 1)[:, :, 0].numpy()
+
+
+def validate(model, d, pieces=5):
+    """Validation clip cut into pieces, each from zero state, all knob values
+    batched together; the first 0.1 s of each piece is not scored."""
+    skip = 4800
+    vx, vy, vk = d["val_x"], d["val_y"], d["val_k"]
+    n = len(vx) // pieces
+    B = len(vk) * pieces
+    inp = np.zeros((B, n, 2), np.float32)
+    tgt = np.zeros((B, n), np.float32)
+    for i, k in enumerate(vk):
+        for j in range(pieces):
+            inp[i * pieces + j, :, 0] = vx[j * n:(j + 1) * n]
+            inp[i * pieces + j, :, 1] = k
+            tgt[i * pieces + j] = vy[i, j * n:(j + 1) * n]
+    with torch.no_grad():
+        outs, state = [], None
+        t = torch.from_numpy(inp)
+        for c in range(0, n, 4096):
+            o, state = model(t[:, c:c + 4096], state)
+            outs.append(o)
+        p = torch.cat(outs, 1)[:, :, 0].numpy()
+    res = {}
+    for i, k in enumerate(vk):
+        y = tgt[i * pieces:(i + 1) * pieces, skip:]
+        q = p[i * pieces:(i + 1) * pieces, skip:]
+        res["%.1f" % k] = {"esr": esr_np(y, q), "esr_pe": esr_np(pre_emph(y), pre_emph(q))}
+    sil = run_batch(model, np.zeros(RATE // 2, np.float32), vk)
+    for i, k in enumerate(vk):
+        dc = float(np.max(np.abs(sil[i][-2000:])))
+        res["%.1f" % k]["silence_dbfs"] = 20 * math.log10(max(dc, 1e-12))
+    # export centres the silent output over the knob range (export.dc_trim):
+    # what remains is half the spread
+    settled = sil[:, -2000:].mean(1)
+    trimmed = 0.5 * float(settled.max() - settled.min())
+    trained = [v["esr"] for kk, v in res.items() if float(kk) in TRAIN_KNOBS]
+    unseen = [v["esr"] for kk, v in res.items() if float(kk) not in TRAIN_KNOBS]
+    return res, float(np.mean(trained)), float(np.mean(unseen)), 20 * math.log10(max(trimmed, 1e-12))
+
+
+def lr_at(step, half, base=4e-3, floor=1e-4):
+    return max(floor, base * 0.5 ** (step / half))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--model", choices=list(CONFIG), required=True)
+    ap.add_argument("--minutes", type=float, default=60.0, help="wall-clock budget of this run")
+    ap.add_argument("--save-minutes", type=float, default=3.0)
+    ap.add_argument("--val-minutes", type=float, default=10.0)
+    ap.add_argument("--ckpt-dir", default=os.path.join(HERE, "checkpoints"))
+    ap.add_argument("--data-dir", default="/tmp/vantor_model_data")
+    ap.add_argument("--batch", type=int, default=BATCH)
+    ap.add_argument("--sil-weight", type=float, default=0.01)
+    args = ap.parse_args()
+    torch.set_num_threads(1)
+    kind = args.model
+    half = CONFIG[kind]["lr_half_life"]
+    d = dataset(kind, args.data_dir)
+    tx, ty, tk = d["train_x"], d["train_y"], d["train_k"]
+    # Per-knob normalisation: energy of the (pre-emphasised) target.
+    e_pe = np.array([np.mean(pre_emph(ty[i:i + 1]) ** 2) for i in range(len(tk))], np.float32)
+    e_plain = np.array([np.mean(ty[i] ** 2) for i in range(len(tk))], np.float32)
+
+    torch.manual_seed(1234)
+    model = Model(CONFIG[kind]["in_gain"])
+    opt = torch.optim.Adam(model.parameters(), lr=lr_at(0, half))
+    os.makedirs(args.ckpt_dir, exist_ok=True)
+    last = os.path.join(args.ckpt_dir, "%s_last.pt" % kind)
+    best_path = os.path.join(args.ckpt_dir, "%s_best.pt" % kind)
+    hist_path = os.path.join(args.ckpt_dir, "%s_history.json" % kind)
+    step, best, cpu_s = 0, float("inf"), 0.0
+    history = []
+    if os.path.exists(last):
+        ck = torch.load(last)
+        model.load_state_dict(ck["model"])
+        opt.load_state_dict(ck["opt"])
+        step, best, cpu_s = ck["step"], ck["best"], ck.get("cpu_seconds", 0.0)
+        print("resumed at step %d, best %.4f" % (step, best), flush=True)
+    if os.path.exists(hist_path):
+        history = json.load(open(hist_path))
+    rng = np.random.default_rng(step + 17)
+
+    def save():
+        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
+                    "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
+        os.replace(last + ".tmp", last)
+        json.dump(history, open(hist_path + ".tmp", "w"))
+        os.replace(hist_path + ".tmp", hist_path)
+
+    t_start = time.time()
+    cpu0 = time.process_time()
+    t_save = t_val = time.time()
+    n_total = tx.shape[1]
+    run_loss, run_n = 0.0, 0
+    while time.time() - t_start < args.minutes * 60:
+        B = args.batch
+        ki = rng.integers(0, len(tk), B)
+        off = rng.integers(0, n_total - SEG - WARM, B)
+        x = np.stack([tx[k, o:o + SEG + WARM] for k, o in zip(ki, off)])
+        y = np.stack([ty[k, o:o + SEG + WARM] for k, o in zip(ki, off)])
+        # A few all-zero inputs: the settled output must stay near silence.
+        ns = SILENT_PER_BATCH
+        x[:ns] = 0.0
+        y[:ns] = 0.0
+        inp = np.stack([x, np.broadcast_to(tk[ki][:, None], x.shape)], -1).astype(np.float32)
+        inp = torch.from_numpy(inp)
+        tgt = torch.from_numpy(y.astype(np.float32))
+        w_pe = torch.from_numpy(1.0 / e_pe[ki])
+        w_pl = torch.from_numpy(1.0 / e_plain[ki])
+        model.train()
+        with torch.no_grad():
+            _, state = model(inp[:, :WARM])
+        prev_out = None
+        prev_tgt = tgt[:, WARM - 1:WARM]
+        for c0 in range(WARM, WARM + SEG, TBPTT):
+            for g in opt.param_groups:
+                g["lr"] = lr_at(step, half)
+            out, state = model(inp[:, c0:c0 + TBPTT], state)
+            out = out[..., 0]
+            t = tgt[:, c0:c0 + TBPTT]
+            # pre-emphasis with continuity across chunks
+            po = torch.cat((prev_out if prev_out is not None else prev_tgt, out), 1)
+            pt = torch.cat((prev_tgt, t), 1)
+            eo = po[:, 1:] - 0.95 * po[:, :-1]
+            et = pt[:, 1:] - 0.95 * pt[:, :-1]
+            err = ((eo - et) ** 2).mean(1)
+            dc = ((out - t).mean(1)) ** 2
+            music = slice(ns, None)
+            loss = (err[music] * w_pe[music]).mean() + (dc[music] * w_pl[music]).mean()
+            sil = (out[:ns].mean(1) ** 2 + (out[:ns] ** 2).mean(1)).mean() / 1e-6
+            loss = loss + args.sil_weight * sil
+            opt.zero_grad()
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+            opt.step()
+            state = tuple(s.detach() for s in state)
+            prev_out = out[:, -1:].detach()
+            prev_tgt = t[:, -1:]
+            step += 1
+            run_loss += float(loss)
+            run_n += 1
+            if step % 200 == 0:
+                print("step %d loss %.4f (%.0f CPU s)" % (step, run_loss / run_n,
+                                                        cpu_s + time.process_time() - cpu0), flush=True)
+        if time.time() - t_val > args.val_minutes * 60:
+            model.eval()
+            res, m_tr, m_un, sil_trim = validate(model, d)
+            history.append({"step": step, "train_loss": run_loss / max(run_n, 1), "val_trained": m_tr,
+                            "val_unseen": m_un, "cpu_seconds": cpu_s + time.process_time() - cpu0,
+                            "silence_trimmed_dbfs": sil_trim, "per_knob": res})
+            worst_sil = max(v["silence_dbfs"] for v in res.values())
+            print("step %d lr %.2e loss %.4f val esr trained %.4f unseen %.4f silence max %.1f dBFS "
+                  "(%.1f after DC trim)" % (step, lr_at(step, half), run_loss / max(run_n, 1), m_tr, m_un,
+                                           worst_sil, sil_trim), flush=True)
+            run_loss, run_n = 0.0, 0
+            score = 0.5 * (m_tr + m_un)
+            if sil_trim > -55.0:      # keep a margin below -50 dBFS after export's DC trim
+                score += 1.0
+            if score < best:
+                best = score
+                torch.save({"model": model.state_dict(), "step": step, "val": res, "in_gain": model.in_gain},
+                           best_path)
+            t_val = time.time()
+            save()
+            t_save = time.time()
+        elif time.time() - t_save > args.save_minutes * 60:
+            save()
+            t_save = time.time()
+    save()
+    print("stopped at step %d, best %.4f" % (step, best), flush=True)
+
+
+if __name__ == "__main__":
+    main()
