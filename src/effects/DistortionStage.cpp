@@ -90,7 +90,7 @@ void DistortionStage::process (const juce::dsp::ProcessContextReplacing<float>& 
     if (context.isBypassed)
         return;
 
-    // A block shaped unlike the prepared spec passes untouched rather than
+    // A block shaped unlike what was prepared passes untouched rather than
     // reaching oversampler state sized for other channels.
     auto& block = context.getOutputBlock();
     if (block.getNumChannels() != oversamplerChannels || block.getNumSamples() == 0)
