@@ -2,6 +2,8 @@
 // per channel plus the sum): audio seconds per wall-clock second.
 #include <benchmark/benchmark.h>
 
+#include "StageBenchmarkSupport.h"
+
 #include "effects/ImpulseResponseProcessor.h"
 
 namespace
@@ -23,23 +25,7 @@ void cabinetBothPathsBenchmark (benchmark::State& state)
     cabinet.updateParameters (parameters);
     cabinet.waitUntilIdle();
 
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::Random random (1);
-    int64_t blocks = 0;
-
-    for (auto _ : state)
-    {
-        for (int channel = 0; channel < channels; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (channel, i, 0.3f * (random.nextFloat() - 0.5f));
-        juce::dsp::AudioBlock<float> block (buffer);
-        cabinet.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ++blocks;
-    }
-
-    const auto audioSeconds = (double) blocks * blockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    runStageBlocks (state, cabinet, sampleRate, blockSize, channels);
 }
 } // namespace
 

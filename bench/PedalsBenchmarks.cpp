@@ -4,6 +4,8 @@
 // alone is measured too, to show how much of the board it takes.
 #include <benchmark/benchmark.h>
 
+#include "StageBenchmarkSupport.h"
+
 #include "effects/PedalsProcessor.h"
 
 namespace
@@ -15,29 +17,6 @@ constexpr int channels = 2;
 void set (juce::RangedAudioParameter* parameter, float value)
 {
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-template <typename Processor>
-void runBlocks (benchmark::State& state, Processor& processor)
-{
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::Random random (1);
-    int64_t blocks = 0;
-
-    for (auto _ : state)
-    {
-        for (int channel = 0; channel < channels; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (channel, i, 0.3f * (random.nextFloat() - 0.5f));
-
-        juce::dsp::AudioBlock<float> block (buffer);
-        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ++blocks;
-    }
-
-    const auto audioSeconds = (double) blocks * blockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
 void pedalBoardAllOn (benchmark::State& state)
@@ -57,7 +36,7 @@ void pedalBoardAllOn (benchmark::State& state)
     board.updateParameters (parameters, sampleRate);
     state.counters["overdrive_model_loaded"] = board.getTS808().getModel().isModelLoaded() ? 1.0 : 0.0;
 
-    runBlocks (state, board);
+    runStageBlocks (state, board, sampleRate, blockSize, channels);
 }
 
 void howlerAlone (benchmark::State& state)
@@ -71,7 +50,7 @@ void howlerAlone (benchmark::State& state)
     howler.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     howler.updateParameters (parameters);
 
-    runBlocks (state, howler);
+    runStageBlocks (state, howler, sampleRate, blockSize, channels);
 }
 } // namespace
 

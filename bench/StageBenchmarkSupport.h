@@ -1,0 +1,29 @@
+#pragma once
+
+// Shared loop for benchmarks of a single stage: noise-like input, one
+// replacing context per block, real-time factor as a rate counter.
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+template <typename Processor>
+void runStageBlocks (benchmark::State& state, Processor& processor, double sampleRate, int blockSize, int channels)
+{
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::Random random (1);
+    int64_t blocks = 0;
+
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, 0.3f * (random.nextFloat() - 0.5f));
+
+        juce::dsp::AudioBlock<float> block (buffer);
+        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        ++blocks;
+    }
+
+    const auto audioSeconds = (double) blocks * blockSize / sampleRate;
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
