@@ -84,10 +84,10 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 
     prepareMeters (sampleRate);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels };
-    inputLevelGain.prepare (spec);
-    signalChain.prepare (spec);
-    outputLevelGain.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels };
+    inputLevelGain.prepare (processSpec);
+    signalChain.prepare (processSpec);
+    outputLevelGain.prepare (processSpec);
 
     reset();
 
