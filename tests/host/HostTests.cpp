@@ -1,5 +1,6 @@
 // Loads the built VST3 through JUCE's own VST3 hosting, the way a DAW does,
 // and checks what a host sees: identity, parameters, audio and state.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -116,6 +117,70 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
+// What a host stores for a VST3: the component's state (our own block) in
+// base64 inside JUCE's "VST3PluginState" document.
+juce::MemoryBlock wrapAsHostState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (hostState, block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> unwrapHostState (const juce::MemoryBlock& block)
+{
+    auto hostState = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock componentState;
+    if (! componentState.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText()))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+}
+
+juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return block;
+}
+
+bool isHostParameterId (const juce::String& id)
+{
+    return std::any_of (std::begin (expectedParameters), std::end (expectedParameters),
+                        [&] (const auto& parameter) { return id == parameter.id; });
+}
+
+// A few seconds of a plucked-ish tone through the plug-in; returns the output.
+juce::AudioBuffer<float> renderTone (juce::AudioPluginInstance& plugin)
+{
+    constexpr int blockSize = 512;
+    constexpr int numBlocks = 60;
+    plugin.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } });
+    plugin.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> output (2, blockSize * numBlocks);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto time = (float) (block * blockSize + i) / 48000.0f;
+            const auto sample = 0.3f * std::exp (-3.0f * time) * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * time);
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+        plugin.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, block * blockSize, buffer, channel, 0, blockSize);
+    }
+    plugin.releaseResources();
+    return output;
+}
+
 juce::String groupPathOf (const juce::AudioProcessorParameterGroup& root, const juce::AudioProcessorParameter* parameter)
 {
     for (const auto* group : root.getSubgroups (true))
@@ -205,4 +270,80 @@ TEST_F (HostedPlugin, RoundTripsItsStateThroughTheHost)
 
     EXPECT_NEAR (second->getParameters()[3]->getValue(), 0.8f, 1.0e-4f);
     EXPECT_NEAR (second->getParameters()[5]->getValue(), 0.0f, 1.0e-4f);
+}
+
+// A project saved after the user picked a built-in preset: the stored state is
+// the preset's document under the preset's name. Reopening the project (a new
+// instance) must give back the same parameters, the same preset name and the
+// same sound.
+TEST_F (HostedPlugin, RoundTripsPresetLoadedStatesThroughTheHost)
+{
+    juce::String error;
+    auto reopened = formatManager.createPluginInstance (description, 48000.0, 512, error);
+    ASSERT_NE (reopened, nullptr) << error;
+
+    auto presetFiles = juce::File (VANTOR_PRESETS_DIR).findChildFiles (juce::File::findFiles, false, "*.preset");
+    presetFiles.sort();
+    ASSERT_EQ (presetFiles.size(), 32);
+
+    const auto pickPreset = [&] (const juce::File& file)
+    {
+        auto document = juce::parseXML (file);
+        if (document != nullptr)
+        {
+            document->setAttribute ("presetName", file.getFileNameWithoutExtension());
+            juce::MemoryBlock savedByPlugin;
+            juce::AudioProcessor::copyXmlToBinary (*document, savedByPlugin);
+            const auto project = wrapAsHostState (savedByPlugin);
+            instance->setStateInformation (project.getData(), (int) project.getSize());
+        }
+        return document;
+    };
+
+    for (const auto& file : presetFiles)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        const auto document = pickPreset (file);
+        ASSERT_NE (document, nullptr);
+
+        const auto project = hostStateOf (*instance);
+        reopened->setStateInformation (project.getData(), (int) project.getSize());
+
+        const auto restored = unwrapHostState (hostStateOf (*reopened));
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getStringAttribute ("presetName"), file.getFileNameWithoutExtension());
+
+        for (const auto* stored : document->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = stored->getStringAttribute ("id");
+            if (! isHostParameterId (id) || ! stored->hasAttribute ("value"))
+                continue;
+            const auto* back = restored->getChildByAttribute ("id", id);
+            ASSERT_NE (back, nullptr) << id;
+            const auto expected = stored->getDoubleAttribute ("value");
+            // The wrapper passes values through the normalised range once, so
+            // skewed ranges may come back a float rounding away.
+            EXPECT_NEAR (back->getDoubleAttribute ("value"), expected, 1.0e-5 * std::max (1.0, std::abs (expected))) << id;
+        }
+    }
+
+    // A high-gain preset's sound survives the trip sample for sample, and it
+    // is not the default sound.
+    ASSERT_NE (pickPreset (juce::File (VANTOR_PRESETS_DIR).getChildFile ("Chewy Rhythm.preset")), nullptr);
+    const auto project = hostStateOf (*instance);
+    reopened->setStateInformation (project.getData(), (int) project.getSize());
+
+    const auto original = renderTone (*instance);
+    const auto afterReopening = renderTone (*reopened);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < original.getNumSamples(); ++i)
+            ASSERT_EQ (original.getSample (channel, i), afterReopening.getSample (channel, i)) << "sample " << i;
+
+    auto fresh = formatManager.createPluginInstance (description, 48000.0, 512, error);
+    ASSERT_NE (fresh, nullptr) << error;
+    const auto defaultSound = renderTone (*fresh);
+    float difference = 0.0f;
+    for (int i = 0; i < original.getNumSamples(); ++i)
+        difference = std::max (difference, std::abs (original.getSample (0, i) - defaultSound.getSample (0, i)));
+    EXPECT_GT (difference, 1.0e-3f);
 }

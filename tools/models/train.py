@@ -185,10 +185,12 @@ def main():
     ap.add_argument("--data-dir", default="/tmp/vantor_model_data")
     ap.add_argument("--batch", type=int, default=BATCH)
     ap.add_argument("--sil-weight", type=float, default=0.01)
+    ap.add_argument("--lr-half-life", type=float, default=None,
+                    help="steps per halving of the learning rate (default: the model's own)")
     args = ap.parse_args()
     torch.set_num_threads(1)
     kind = args.model
-    half = CONFIG[kind]["lr_half_life"]
+    half = args.lr_half_life or CONFIG[kind]["lr_half_life"]
     d = dataset(kind, args.data_dir)
     tx, ty, tk = d["train_x"], d["train_y"], d["train_k"]
     # Per-knob normalisation: energy of the (pre-emphasised) target.
