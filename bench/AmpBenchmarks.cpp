@@ -1,8 +1,7 @@
 // Real-time factor of the amp stage alone (Assault blend, neural model at
 // 48 kHz with its converters, tone stack, master) with default settings:
 // audio seconds processed per wall-clock second.
-#include <benchmark/benchmark.h>
-
+#include "StageBenchmarkSupport.h"
 #include "neural/AmpProcessor.h"
 #include "processor/ParameterHelpers.h"
 
@@ -26,24 +25,7 @@ void ampStageBenchmark (benchmark::State& state)
     amp.updateParameters (ampParameters, assaultParameters, sampleRate);
     state.counters["model_loaded"] = amp.getAmpModel().isModelLoaded() ? 1.0 : 0.0;
 
-    juce::AudioBuffer<float> buffer (ampChannels, ampBlockSize);
-    juce::Random random (1);
-    int64_t blocks = 0;
-
-    for (auto _ : state)
-    {
-        for (int channel = 0; channel < ampChannels; ++channel)
-            for (int i = 0; i < ampBlockSize; ++i)
-                buffer.setSample (channel, i, 0.3f * (random.nextFloat() - 0.5f));
-
-        juce::dsp::AudioBlock<float> block (buffer);
-        amp.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ++blocks;
-    }
-
-    const auto audioSeconds = (double) blocks * ampBlockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    runStageBlocks (state, amp, sampleRate, ampBlockSize, ampChannels);
 }
 } // namespace
 

@@ -1,7 +1,5 @@
 // Cost of the neural core: one network step per kernel, and the whole
 // resampled element (two channels, both conversions) as a real-time factor.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <random>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "StageBenchmarkSupport.h"
 #include "neural/NeuralModelProcessor.h"
 
 namespace
@@ -72,27 +71,7 @@ void resampledElement (benchmark::State& state)
     processor.loadModel (makeModelDocument());
     processor.setConditioning (0.5f);
 
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    std::mt19937 generator (2);
-    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
-    int64_t blocks = 0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        for (int channel = 0; channel < channels; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (channel, i, noise (generator));
-        state.ResumeTiming();
-
-        juce::dsp::AudioBlock<float> block (buffer);
-        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ++blocks;
-    }
-
-    const auto audioSeconds = (double) blocks * blockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    runStageBlocks (state, processor, sampleRate, blockSize, channels);
 }
 } // namespace
 
