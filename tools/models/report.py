@@ -6,7 +6,9 @@
 By default it prints the validation stored with the best checkpoints; with
 --full it runs the held-out validation performance (another seed than any
 training clip) through the exported files instead, from zero state, in one
-piece, at every trained and untrained knob value.  Either way it prints a Markdown table of plain ESR, pre-emphasised ESR
+piece, at every trained and untrained knob value.  --listen DIR writes the
+demo clip through each circuit and through its exported network as WAV files
+and prints their ESR.  Either way it prints a Markdown table of plain ESR, pre-emphasised ESR
 (1 - 0.95 z^-1) and the settled output for a silent input.  The curves of
 <ckpt-dir>/<model>_history.json go to tools/models/training_curves.png.
 """
@@ -102,6 +104,25 @@ def plot(ckpt_dir, path):
     fig.savefig(path, dpi=80)
 
 
+def listen(out_dir):
+    """The demo DI through each circuit and through its exported network, side
+    by side, with the ESR of the pair (the demo clip is not a training clip)."""
+    from scipy.io import wavfile
+    rate, x = wavfile.read(os.path.join(ROOT, "resources", "demo", "demo-di.wav"))
+    x = (x.astype(np.float64) / 2 ** 31).astype(np.float32) if x.dtype.kind == "i" else x.astype(np.float32)
+    os.makedirs(out_dir, exist_ok=True)
+    print("| model | knob | demo-clip ESR | files |\n|---|---|---|---|")
+    for kind, knobs in (("ts808", (0.2, 0.5, 1.0)), ("amp", (0.2, 0.5, 1.0))):
+        m = load_exported(os.path.join(ROOT, "resources", "models", NAMES[kind]))
+        for k in knobs:
+            target = train.circuits.run_circuit(kind, x.astype(np.float64), k).astype(np.float32)
+            model = train.run_full(m, x, k)
+            stem = "%s_k%.1f" % (kind, k)
+            wavfile.write(os.path.join(out_dir, stem + "_circuit.wav"), rate, target)
+            wavfile.write(os.path.join(out_dir, stem + "_model.wav"), rate, model)
+            print("| %s | %.1f | %.4f | %s_{circuit,model}.wav |" % (kind, k, train.esr_np(target, model), stem))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--data-dir", default="/tmp/vantor_model_data")
@@ -109,8 +130,12 @@ def main():
     ap.add_argument("--full", action="store_true",
                     help="re-run the whole validation clip through the exported files "
                          "(default: the validation stored with the best checkpoints)")
+    ap.add_argument("--listen", metavar="DIR",
+                    help="also write the demo clip through each circuit and its exported model into DIR")
     args = ap.parse_args()
     torch.set_num_threads(1)
+    if args.listen:
+        listen(args.listen)
     for kind in ("ts808", "amp"):
         if args.full:
             rows = evaluate(kind, args.data_dir)
