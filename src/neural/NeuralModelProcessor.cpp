@@ -24,6 +24,8 @@ int measureConversionLag (double hostSampleRate, double upRatio, double downRati
     RateConverter up, down;
     if (! up.prepare (hostSampleRate, upRatio) || ! down.prepare (hostSampleRate, downRatio))
         return 0;
+    if (up.isPassThrough() && down.isPassThrough())
+        return 0; // at the internal rate itself nothing lags
 
     const auto ratioCeiling = static_cast<int> (std::ceil (std::max (upRatio, downRatio)));
     const int internalCapacity = static_cast<int> (std::ceil (upRatio)) + conversionSlackSamples;

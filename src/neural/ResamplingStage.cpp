@@ -1,5 +1,8 @@
 #include "ResamplingStage.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <samplerate.h>
 
 void RateConverter::StateDeleter::operator() (SRC_STATE_tag* stateToDelete) const noexcept
@@ -12,6 +15,9 @@ bool RateConverter::prepare (double newHostSampleRate, double newRatio)
     state.reset();
     hostSampleRate = newHostSampleRate;
     ratio = newRatio;
+
+    if (isPassThrough())
+        return true;
 
     if (! (newRatio > 0.0) || src_is_valid_ratio (newRatio) == 0)
         return false;
@@ -28,6 +34,14 @@ bool RateConverter::prepare (double newHostSampleRate, double newRatio)
 
 int RateConverter::convert (const float* input, int inputCount, float* output, int outputCapacity) noexcept
 {
+    if (isPassThrough())
+    {
+        const auto copied = std::max (0, std::min (inputCount, outputCapacity));
+        if (copied > 0 && output != input)
+            std::memmove (output, input, sizeof (float) * (size_t) copied);
+        return copied;
+    }
+
     if (state == nullptr)
         return 0;
 

@@ -8,7 +8,8 @@
 struct SRC_STATE_tag;
 
 // One mono libsamplerate converter (SRC_SINC_FASTEST). Creating it allocates;
-// converting does not.
+// converting does not. At a ratio of exactly 1 no converter is created: the
+// samples are copied, which costs nothing and adds no delay.
 class RateConverter
 {
 public:
@@ -29,7 +30,8 @@ public:
     // Clears the filter history and re-applies the ratio.
     void reset() noexcept;
 
-    bool isReady() const noexcept { return state != nullptr; }
+    bool isReady() const noexcept { return state != nullptr || isPassThrough(); }
+    bool isPassThrough() const noexcept { return ratio == 1.0; }
     double getRatio() const noexcept { return ratio; }
     double getHostSampleRate() const noexcept { return hostSampleRate; }
 

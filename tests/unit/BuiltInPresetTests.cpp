@@ -131,8 +131,10 @@ TEST (BuiltInPresets, DocumentsHaveTheirStructure)
         for (const auto& id : legacyIds)
             EXPECT_EQ (params.count (id) == 1, hasLegacy) << name << ": " << id;
         if (hasLegacy)
+        {
             for (const auto* id : { "leftImpulseResponseChoice", "rightImpulseResponseChoice" })
                 EXPECT_EQ (params.at (id)->getStringAttribute ("value"), "21.0") << name;
+        }
         EXPECT_EQ (params.count ("isInMono") == 1, name == "Da-shuggah") << name;
 
         for (const auto& [id, param] : params)
@@ -240,8 +242,10 @@ TEST (BuiltInPresets, LoadingStoresEveryValueAsWrittenAndTheListName)
                     << name << ": " << id;
             }
             else if (auto* parameter = processor.getValueTreeState().getParameter (id))
+            {
                 EXPECT_FLOAT_EQ (valueOf (processor, id), parameter->convertFrom0to1 (parameter->getDefaultValue()))
                     << name << ": " << id;
+            }
         }
 
         EXPECT_EQ (processor.getCabinet().getRightExternalIR(), externalFile.getFullPathName()) << name;

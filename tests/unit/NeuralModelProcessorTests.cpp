@@ -154,7 +154,8 @@ const std::vector<int> irregularBlocks { 1, 7, 512, 3, 64, 1, 1, 2, 255, 13, 100
 // The converters lag by a varying few dozen samples; whatever the block
 // sizes, the element must hand out complete blocks that are exactly the input
 // delayed by its stated latency: no silent blocks, no unconverted input
-// slipped into the stream, no jumps.
+// slipped into the stream, no jumps. At the internal rate nothing is
+// converted: no delay and no filtering at all.
 TEST (NeuralModelProcessor, PassThroughIsTheInputDelayedByAFixedLatencyForAnyBlockSizes)
 {
     for (double sampleRate : { 44100.0, 48000.0, 88200.0, 96000.0 })
@@ -163,7 +164,8 @@ TEST (NeuralModelProcessor, PassThroughIsTheInputDelayedByAFixedLatencyForAnyBlo
             NeuralModelProcessor processor;
             prepare (processor, sampleRate, 2, passThroughModel());
             const auto latency = processor.getLatencySamples();
-            EXPECT_GT (latency, 0);
+            const bool atInternalRate = sampleRate == NeuralModelProcessor::internalSampleRate;
+            EXPECT_EQ (latency == 0, atInternalRate) << sampleRate << " Hz";
             EXPECT_LT (latency, sampleRate * 0.002) << "more than 2 ms";
 
             const auto input = makeSines (2, (int) (sampleRate * 0.2), sampleRate);
@@ -182,6 +184,10 @@ TEST (NeuralModelProcessor, PassThroughIsTheInputDelayedByAFixedLatencyForAnyBlo
                     << sampleRate << " Hz, channel " << channel << ", first block size " << sizes.front();
                 EXPECT_LT (largestDelayedError (out, input[(size_t) channel], latency, latency + settleSamples), 2.0e-5f)
                     << sampleRate << " Hz, channel " << channel << ", first block size " << sizes.front();
+                if (atInternalRate)
+                {
+                    EXPECT_EQ (largestDelayedError (out, input[(size_t) channel], 0, 0), 0.0f);
+                }
             }
         }
 }

@@ -276,9 +276,9 @@ TEST (FauxTin, SwitchedOffItPassesTheConvertedInputWhateverItsKnobsSay)
     const auto extremeOutput = runSignal (processorOf (extreme.pedal), input);
     EXPECT_EQ (maximumDifference (plainOutput, extremeOutput), 0.0f);
 
-    // The converters delay the signal but leave a low tone otherwise intact.
+    // The converters (which delay the signal at any rate but their own) leave
+    // a low tone intact.
     const auto latency = plain.pedal.getModel().getLatencySamples();
-    EXPECT_GT (latency, 0);
     EXPECT_LT (maximumDifference (plainOutput, input, latency), 0.01f);
 }
 
@@ -576,15 +576,15 @@ TEST (PedalBoard, BoardSwitchOffSkipsEveryPedalInTheProcessor)
 {
     // Everything else off: the chain is just the trims, so a board that
     // is skipped leaves the two processors identical despite its pedals.
-    auto reference = TestSupport::makePreparedProcessor (2, 2);
-    auto skipped = TestSupport::makePreparedProcessor (2, 2);
+    auto reference = TestSupport::makePreparedProcessor (2, 2, 44100.0, 512);
+    auto skipped = TestSupport::makePreparedProcessor (2, 2, 44100.0, 512);
     for (auto* processor : { reference.get(), skipped.get() })
         TestSupport::switchOffStages (*processor);
     for (const auto* id : { "pluginEnabledTweaker", "pluginEnabledTS808", "pluginEnabledHowler" })
         TestSupport::setParameter (*skipped, id, 1.0f);
     TestSupport::setParameter (*skipped, "levelTweaker", 10.0f);
 
-    auto playedOn = TestSupport::makePreparedProcessor (2, 2);
+    auto playedOn = TestSupport::makePreparedProcessor (2, 2, 44100.0, 512);
     TestSupport::switchOffStages (*playedOn);
     TestSupport::setParameter (*playedOn, "pedalsEnabled", 1.0f);
 
@@ -597,7 +597,7 @@ TEST (PedalBoard, BoardSwitchOffSkipsEveryPedalInTheProcessor)
         {
             buffer.setSize (2, 512);
             for (int channel = 0; channel < 2; ++channel)
-                TestSupport::fillSine (buffer, channel, 180.0, 48000.0, 0.3f, block * 512);
+                TestSupport::fillSine (buffer, channel, 180.0, 44100.0, 0.3f, block * 512);
         }
         reference->processBlock (buffers[0], midi);
         skipped->processBlock (buffers[1], midi);
@@ -605,7 +605,8 @@ TEST (PedalBoard, BoardSwitchOffSkipsEveryPedalInTheProcessor)
         ASSERT_EQ (maximumDifference (buffers[0], buffers[1]), 0.0f) << "block " << block;
         differenceWithBoardOn = juce::jmax (differenceWithBoardOn, maximumDifference (buffers[0], buffers[2]));
     }
-    // With the board on, the Faux-tin converters delay the signal.
+    // With the board on, the Faux-tin converters delay the signal (at any
+    // rate but their own).
     EXPECT_GT (differenceWithBoardOn, 0.01f);
 }
 
