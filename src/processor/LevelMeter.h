@@ -5,11 +5,14 @@
 
 namespace Gui
 {
+// The lowest reading of every meter.
+constexpr float meterSilenceDb = -100.0f;
+
 // What one meter bar asks for: RMS level and peak, both in dBFS.
 struct LevelValues
 {
-    float level = -100.0f;
-    float peak = -100.0f;
+    float level = meterSilenceDb;
+    float peak = meterSilenceDb;
 };
 } // namespace Gui
 
@@ -29,8 +32,10 @@ public:
     float getTargetValue() const noexcept { return target; }
 
 private:
-    std::atomic<float> current { 0.0f };
-    float target = 0.0f;
+    // Silence until the first prepare: an editor opened before the host starts
+    // audio (or a standalone without an audio device) must not show full scale.
+    std::atomic<float> current { Gui::meterSilenceDb };
+    float target = Gui::meterSilenceDb;
     float step = 0.0f;
     int countdown = 0;
     int rampLength = 0;
@@ -41,7 +46,7 @@ private:
 class AudioLevelValueProvider
 {
 public:
-    static constexpr float silenceDb = -100.0f;
+    static constexpr float silenceDb = Gui::meterSilenceDb;
     static constexpr double fallTimeSeconds = 0.5;
 
     MeterSmoother inputLeft, inputRight, outputLeft, outputRight, inputPeak, outputPeak;

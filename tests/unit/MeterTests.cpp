@@ -4,11 +4,12 @@ using TestSupport::fillSine;
 using TestSupport::makePreparedProcessor;
 using TestSupport::settle;
 
-TEST (Meters, ReadZeroBeforePrepareAndSilenceAfter)
+TEST (Meters, ReadSilenceBeforePrepareAndAfter)
 {
     MainAudioProcessor fresh;
-    EXPECT_EQ (fresh.inputLeft.getCurrentValue(), 0.0f);
-    EXPECT_EQ (fresh.outputPeak.getCurrentValue(), 0.0f);
+    for (auto* meter : { &fresh.inputLeft, &fresh.inputRight, &fresh.outputLeft,
+                         &fresh.outputRight, &fresh.inputPeak, &fresh.outputPeak })
+        EXPECT_EQ (meter->getCurrentValue(), -100.0f);
 
     auto processor = makePreparedProcessor (2, 2);
     for (auto* meter : { &processor->inputLeft, &processor->inputRight, &processor->outputLeft,

@@ -185,6 +185,8 @@ def main():
     ap.add_argument("--data-dir", default="/tmp/vantor_model_data")
     ap.add_argument("--batch", type=int, default=BATCH)
     ap.add_argument("--sil-weight", type=float, default=0.01)
+    ap.add_argument("--uniform-knobs", action="store_true",
+                    help="draw every trained knob value equally often (default: more often where the ESR is high)")
     ap.add_argument("--lr-half-life", type=float, default=None,
                     help="steps per halving of the learning rate (default: the model's own)")
     args = ap.parse_args()
@@ -216,6 +218,19 @@ def main():
         history = json.load(open(hist_path))
     rng = np.random.default_rng(step + 17)
 
+    def knob_weights():
+        """How often each trained knob value is drawn: half uniform, half in
+        proportion to its held-out ESR at the last validation, so the settings
+        the network finds hardest (full drive) get more updates."""
+        uniform = np.full(len(tk), 1.0 / len(tk))
+        if not history or args.uniform_knobs:
+            return uniform
+        esr = np.array([history[-1]["per_knob"]["%.1f" % k]["esr"] for k in tk])
+        return 0.5 * uniform + 0.5 * esr / esr.sum()
+
+    knob_p = knob_weights()
+    print("knob sampling " + " ".join("%.1f:%.2f" % (k, p) for k, p in zip(tk, knob_p)), flush=True)
+
     def save():
         torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
                     "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
@@ -230,7 +245,7 @@ def main():
     run_loss, run_n = 0.0, 0
     while time.time() - t_start < args.minutes * 60:
         B = args.batch
-        ki = rng.integers(0, len(tk), B)
+        ki = rng.choice(len(tk), B, p=knob_p)
         off = rng.integers(0, n_total - SEG - WARM, B)
         x = np.stack([tx[k, o:o + SEG + WARM] for k, o in zip(ki, off)])
         y = np.stack([ty[k, o:o + SEG + WARM] for k, o in zip(ki, off)])
@@ -289,6 +304,7 @@ def main():
                   "(%.1f after DC trim)" % (step, lr_at(step, half), run_loss / max(run_n, 1), m_tr, m_un,
                                            worst_sil, sil_trim), flush=True)
             run_loss, run_n = 0.0, 0
+            knob_p = knob_weights()
             score = 0.5 * (m_tr + m_un)
             if sil_trim > -55.0:      # keep a margin below -50 dBFS after export's DC trim
                 score += 1.0
