@@ -1,6 +1,7 @@
 #include "ImpulseResponseProcessor.h"
 #include "processor/ParameterHelpers.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -208,11 +209,18 @@ void ImpulseResponseProcessor::updateParameters (const IRParameters& parameters)
     selectBuiltIn (*parameters.rightImpulseResponseIndex, rightFileIndex, reloadNeeded);
 
     using Vantor::Params::decibelsToGain;
-    leftPath.get<gainIndex>().setGainLinear (decibelsToGain (parameters.leftImpulseResponseLevel->get()));
-    rightPath.get<gainIndex>().setGainLinear (decibelsToGain (parameters.rightImpulseResponseLevel->get()));
+    leftLevel = decibelsToGain (parameters.leftImpulseResponseLevel->get());
+    rightLevel = decibelsToGain (parameters.rightImpulseResponseLevel->get());
+    applyLevels();
 
     if (reloadNeeded)
         reloadImpulseResponses();
+}
+
+void ImpulseResponseProcessor::applyLevels() noexcept
+{
+    leftPath.get<gainIndex>().setGainLinear (rateCompensation * leftLevel);
+    rightPath.get<gainIndex>().setGainLinear (rateCompensation * rightLevel);
 }
 
 void ImpulseResponseProcessor::selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex,
@@ -241,6 +249,10 @@ void ImpulseResponseProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     pathSpec = { spec.sampleRate, juce::jmax (1u, spec.maximumBlockSize), juce::jlimit (1u, 2u, spec.numChannels) };
     scratch.setSize (4, (int) pathSpec.maximumBlockSize);
 
+    rateCompensation = pathSpec.sampleRate > 0.0
+                           ? (float) std::sqrt (levelReferenceSampleRate / pathSpec.sampleRate)
+                           : 1.0f;
+    applyLevels();
     leftPath.prepare (pathSpec);
     rightPath.prepare (pathSpec);
     leftHandedOver.store (false);

@@ -49,6 +49,8 @@ public:
     static constexpr float minimumLevelDb = -40.0f;
     static constexpr float maximumLevelDb = 20.0f;
     static constexpr double levelRampSeconds = 0.05;
+    // The rate at which a response plays at exactly the level its knob says.
+    static constexpr double levelReferenceSampleRate = 48000.0;
 
     // How long prepare (and the main processor's prepare) waits for the files.
     static constexpr int loadTimeoutMilliseconds = 5000;
@@ -152,6 +154,13 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::dsp::ProcessSpec pathSpec { 44100.0, 0, 0 };
     bool prepared = false;
+
+    // The convolution normalises each response's energy at the host rate,
+    // which makes the same response louder by 3 dB per doubling of the rate;
+    // this factor takes that back out.
+    float rateCompensation = 1.0f;
+    float leftLevel = 1.0f, rightLevel = 1.0f;
+    void applyLevels() noexcept;
 
     ImpulseResponseReader reader;
     std::unique_ptr<Loader> loader;

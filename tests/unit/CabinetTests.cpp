@@ -7,6 +7,7 @@
 #include "BinaryData.h"
 #include "effects/ImpulseResponseProcessor.h"
 
+#include <map>
 #include <thread>
 
 namespace
@@ -601,8 +602,9 @@ TEST (Cabinet, ExternalFilesAreCutToTenSeconds)
 
 TEST (Cabinet, BuiltInResponsesKeepTheirSoundAtEveryHostRate)
 {
-    // The response is resampled to the host rate: its length in seconds and
-    // the shape of its spectrum must not depend on the rate it plays at.
+    // The response is resampled to the host rate: its length in seconds, the
+    // shape of its spectrum and its level must not depend on the rate it
+    // plays at.
     const auto spectrumAt = [] (const float* samples, int length, double sampleRate, double frequency)
     {
         const auto step = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / sampleRate);
@@ -633,7 +635,8 @@ TEST (Cabinet, BuiltInResponsesKeepTheirSoundAtEveryHostRate)
         const auto rawPeak = original.buffer.getMagnitude (0, 0, rawLength);
         const auto rawSeconds = lastAudible (raw, rawLength, rawPeak * 1.0e-3f) / original.sampleRate;
 
-        for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+        std::map<double, double> levelAtReference;
+        for (const auto hostRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         {
             SCOPED_TRACE (juce::String (choice.fileName) + " at " + juce::String (hostRate));
             CabinetRig rig (hostRate);
@@ -654,7 +657,10 @@ TEST (Cabinet, BuiltInResponsesKeepTheirSoundAtEveryHostRate)
                                     - spectrumAt (played, output.getNumSamples(), hostRate, referenceHz);
                 EXPECT_NEAR (actual, expected, 1.0) << frequency << " Hz";
             }
+            levelAtReference[hostRate] = spectrumAt (played, output.getNumSamples(), hostRate, referenceHz);
         }
+        for (const auto& [hostRate, level] : levelAtReference)
+            EXPECT_NEAR (level, levelAtReference[48000.0], 0.5) << choice.fileName << " at " << hostRate << " Hz";
     }
 }
 
