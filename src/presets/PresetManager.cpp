@@ -75,49 +75,118 @@ void dropUnreadableParameterValues (juce::XmlElement& root)
 
 // The framework's parser takes any run of letters, digits, '_', '-', ':' and
 // '.' as an element or attribute name, and asserts when the name turns out
-// not to be an XML name (one starting with a digit, '-' or '.'). Such text is
-// refused before it reaches the parser.
+// not to be an XML name (one starting with a digit, '-' or '.'). It also
+// recurses once per level of nesting, and so does the element tree it builds
+// when it is destroyed: a crafted file nested a hundred thousand levels deep
+// would exhaust the stack. Stored documents are three levels deep.
+constexpr int maximumNestingDepth = 64;
+
 bool isNameCharacter (juce::juce_wchar character)
 {
     return juce::CharacterFunctions::isLetterOrDigit (character) || character == '_' || character == '-'
            || character == ':' || character == '.';
 }
 
-bool namesStartWithNameCharacters (juce::String text)
+bool startsInvalidName (juce::juce_wchar character, juce::juce_wchar previous)
 {
-    for (auto comment = text.indexOf ("<!--"); comment >= 0; comment = text.indexOf ("<!--"))
-    {
-        const auto end = text.indexOf (comment + 4, "-->");
-        text = text.replaceSection (comment, end < 0 ? text.length() - comment : end + 3 - comment, " ");
-    }
+    return isNameCharacter (character) && ! isNameCharacter (previous)
+           && ! juce::XmlElement::isValidXmlName (juce::String::charToString (character));
+}
 
-    bool inTag = false;
-    juce::juce_wchar quote = 0, previous = 0;
+// One linear pass over the markup, so that neither of the faults above can
+// reach the parser. Comments, CDATA sections and processing instructions are
+// skipped; quoted attribute values may contain anything.
+bool isSafeForParser (const juce::String& text)
+{
+    enum class Where { content, tagStart, openingTag, closingTag, declaration, comment, cdata, instruction };
+    auto where = Where::content;
+    int depth = 0;
+    juce::juce_wchar quote = 0, previous = 0, beforePrevious = 0;
+    juce::String declarationStart;
 
     for (auto character : text)
     {
-        if (quote != 0)
+        switch (where)
         {
-            if (character == quote)
-                quote = 0;
+            case Where::content:
+                if (character == '<')
+                    where = Where::tagStart;
+                break;
+
+            case Where::tagStart:
+                if (character == '/')
+                    where = Where::closingTag;
+                else if (character == '?')
+                    where = Where::instruction;
+                else if (character == '!')
+                {
+                    where = Where::declaration;
+                    declarationStart.clear();
+                }
+                else
+                {
+                    if (startsInvalidName (character, previous))
+                        return false;
+                    where = Where::openingTag;
+                }
+                break;
+
+            case Where::openingTag:
+            case Where::closingTag:
+                if (quote != 0)
+                {
+                    if (character == quote)
+                        quote = 0;
+                }
+                else if (character == '"' || character == '\'')
+                {
+                    quote = character;
+                }
+                else if (character == '>')
+                {
+                    if (where == Where::closingTag)
+                        depth = juce::jmax (0, depth - 1);
+                    else if (previous != '/' && ++depth > maximumNestingDepth)
+                        return false;
+                    where = Where::content;
+                }
+                else if (startsInvalidName (character, previous))
+                {
+                    return false;
+                }
+                break;
+
+            case Where::declaration:
+                if (declarationStart.length() < 7) // long enough for "[CDATA["
+                    declarationStart += juce::String::charToString (character);
+                if (declarationStart == "--")
+                    where = Where::comment;
+                else if (declarationStart == "[CDATA[")
+                    where = Where::cdata;
+                else if (character == '>')
+                    where = Where::content;
+                // The opener's own characters must not close what they open.
+                if (where != Where::declaration)
+                    character = 0;
+                break;
+
+            case Where::comment:
+                if (character == '>' && previous == '-' && beforePrevious == '-')
+                    where = Where::content;
+                break;
+
+            case Where::cdata:
+                if (character == '>' && previous == ']' && beforePrevious == ']')
+                    where = Where::content;
+                break;
+
+            case Where::instruction:
+                if (character == '>' && previous == '?')
+                    where = Where::content;
+                break;
         }
-        else if (! inTag)
-        {
-            inTag = character == '<';
-        }
-        else if (character == '"' || character == '\'')
-        {
-            quote = character;
-        }
-        else if (character == '>')
-        {
-            inTag = false;
-        }
-        else if (isNameCharacter (character) && ! isNameCharacter (previous)
-                 && ! juce::XmlElement::isValidXmlName (juce::String::charToString (character)))
-        {
-            return false;
-        }
+
+        beforePrevious = previous;
         previous = character;
     }
     return true;
@@ -455,7 +524,7 @@ void PresetManager::readCustomIRs (juce::XmlElement& root)
 
 std::unique_ptr<juce::XmlElement> PresetManager::parseStateDocument (const juce::String& text)
 {
-    if (! namesStartWithNameCharacters (text))
+    if (! isSafeForParser (text))
         return nullptr;
 
     juce::XmlDocument parser (text);

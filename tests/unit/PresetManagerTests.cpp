@@ -270,7 +270,15 @@ TEST_F (Presets, MalformedUserFileChangesNothing)
                                   "<?xml version=\"1.0\"?><state></stat>", "<state presetName=\"cut",
                                   "<state><PARAM 9d=\"outputGain\" value=\"1.0\"/></state>",
                                   "<state><-PARAM id=\"outputGain\" value=\"1.0\"/></state>",
-                                  std::string ("\xff\xfe<\0s\0", 6) };
+                                  std::string ("\xff\xfe<\0s\0", 6),
+                                  "<state>" + std::string (300000, '<') + "</state>",
+                                  [] {
+                                      // Deeper than any stored document; the parser recurses per level.
+                                      std::string nested = "<state>";
+                                      for (int level = 0; level < 200000; ++level)
+                                          nested += "<a b='>'>";
+                                      return nested + "</state>";
+                                  }() };
     for (const auto& text : texts)
     {
         ASSERT_TRUE (userFile ("Broken").replaceWithData (text.data(), text.size()));

@@ -82,6 +82,14 @@ TEST (State, InvalidBlocksLeaveTheStateUntouched)
     };
 
     const std::string valid = "<state><PARAM id=\"outputGain\" value=\"-20.0\"/></state>";
+    // Nested far deeper than any stored document: the parser recurses per level.
+    std::string deeplyNested = "<state>";
+    for (int level = 0; level < 200000; ++level)
+        deeplyNested += "<a>";
+    for (int level = 0; level < 200000; ++level)
+        deeplyNested += "</a>";
+    deeplyNested += "<PARAM id=\"outputGain\" value=\"-20.0\"/></state>";
+
     const std::vector<juce::MemoryBlock> blocks = {
         juce::MemoryBlock(),
         juce::MemoryBlock ("\x56\x43\x32\x21", 4),
@@ -89,6 +97,7 @@ TEST (State, InvalidBlocksLeaveTheStateUntouched)
         withHeader (0x12345678, (juce::uint32) valid.size(), valid),
         withHeader (0x21324356, 12, "<state><PAR"),
         withHeader (0x21324356, 5, "abcde"),
+        withHeader (0x21324356, (juce::uint32) deeplyNested.size(), deeplyNested),
     };
 
     for (const auto& block : blocks)
