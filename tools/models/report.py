@@ -54,7 +54,7 @@ def evaluate(kind, data_dir):
     rows = []
     for i, k in enumerate(d["val_k"]):
         y, q = d["val_y"][i][skip:], p[i][skip:]
-        rows.append((float(k), float(k) in train.TRAIN_KNOBS, train.esr_np(y, q),
+        rows.append((float(k), round(float(k), 3) in train.TRAIN_KNOBS, train.esr_np(y, q),
                      train.esr_np(train.pre_emph(y[None])[0], train.pre_emph(q[None])[0]),
                      20 * math.log10(max(float(np.max(np.abs(sil[i][-2000:]))), 1e-12))))
     return rows

@@ -172,6 +172,7 @@ def validate(model, d, pieces=5):
 
 
 def lr_at(step, half, base=4e-3, floor=1e-4):
+    """Adam's rate: halves every `half` updates, never below `floor`."""
     return max(floor, base * 0.5 ** (step / half))
 
 
@@ -187,6 +188,7 @@ def main():
     ap.add_argument("--sil-weight", type=float, default=0.01)
     ap.add_argument("--uniform-knobs", action="store_true",
                     help="draw every trained knob value equally often (default: more often where the ESR is high)")
+    ap.add_argument("--lr-floor", type=float, default=1e-4, help="lowest learning rate")
     ap.add_argument("--lr-half-life", type=float, default=None,
                     help="steps per halving of the learning rate (default: the model's own)")
     args = ap.parse_args()
@@ -265,7 +267,7 @@ def main():
         prev_tgt = tgt[:, WARM - 1:WARM]
         for c0 in range(WARM, WARM + SEG, TBPTT):
             for g in opt.param_groups:
-                g["lr"] = lr_at(step, half)
+                g["lr"] = lr_at(step, half, floor=args.lr_floor)
             out, state = model(inp[:, c0:c0 + TBPTT], state)
             out = out[..., 0]
             t = tgt[:, c0:c0 + TBPTT]
@@ -301,8 +303,8 @@ def main():
                             "silence_trimmed_dbfs": sil_trim, "per_knob": res})
             worst_sil = max(v["silence_dbfs"] for v in res.values())
             print("step %d lr %.2e loss %.4f val esr trained %.4f unseen %.4f silence max %.1f dBFS "
-                  "(%.1f after DC trim)" % (step, lr_at(step, half), run_loss / max(run_n, 1), m_tr, m_un,
-                                           worst_sil, sil_trim), flush=True)
+                  "(%.1f after DC trim)" % (step, lr_at(step, half, floor=args.lr_floor), run_loss / max(run_n, 1),
+                                           m_tr, m_un, worst_sil, sil_trim), flush=True)
             run_loss, run_n = 0.0, 0
             knob_p = knob_weights()
             score = 0.5 * (m_tr + m_un)
