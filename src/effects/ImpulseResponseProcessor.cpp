@@ -363,6 +363,11 @@ void ImpulseResponseProcessor::takeOverFinishedReloads() noexcept
     if (! lock.isLocked())
         return; // the loader is publishing; the next block takes it
 
+    applyPending();
+}
+
+void ImpulseResponseProcessor::applyPending() noexcept
+{
     if (pendingReset)
     {
         leftPath.reset();
@@ -408,14 +413,7 @@ void ImpulseResponseProcessor::installPendingNow()
 {
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
-        if (pendingReset)
-        {
-            leftPath.reset();
-            rightPath.reset();
-            pendingReset = false;
-        }
-        handOver (pendingLeft, leftPath, leftHandedOver);
-        handOver (pendingRight, rightPath, rightHandedOver);
+        applyPending();
     }
 
     if (! prepared)

@@ -120,6 +120,8 @@ private:
     ImpulseResponseReader::Outcome readPath (const juce::String& externalPath, int fileIndex,
                                              PendingImpulseResponse& destination);
     void takeOverFinishedReloads() noexcept;
+    // Applies a queued reset and the queued responses; pendingLock is held.
+    void applyPending() noexcept;
     void handOver (PendingImpulseResponse& slot, IRPath& path, std::atomic<bool>& handedOver) noexcept;
     void installPendingNow();
     void processSection (const juce::dsp::AudioBlock<float>& block) noexcept;
