@@ -13,10 +13,14 @@ Data (deterministic, cached in --data-dir):
   validation: one performance from another seed (VAL_SECONDS), run at every
   trained knob value and at UNSEEN knob values never used in training.
 
-Loss: ESR of the 1 - 0.95 z^-1 pre-emphasised signals plus a DC term, both
+Loss: ESR of the 1 - 0.95 z^-1 pre-emphasised signals, plain ESR (weighted
+by --plain-weight; the pre-emphasis alone leaves the 300-1000 Hz band, where
+most of the plain error sits, almost unweighted) and a DC term, all
 normalised by the energy of the target at that knob value (so quiet
 settings count as much as loud ones), plus a penalty on the settled output
 for an all-zero input (the chain has no DC blocker after the network).
+With --knob-loss-power P each example's loss is further scaled by
+(ESR of its knob value / mean ESR) ** P from the last validation.
 
 Checkpoints: <ckpt-dir>/<model>_last.pt (resume point, written every
 --save-minutes) and <ckpt-dir>/<model>_best.pt (best validation ESR).  A
@@ -171,9 +175,10 @@ def validate(model, d, pieces=5):
     return res, float(np.mean(trained)), float(np.mean(unseen)), 20 * math.log10(max(trimmed, 1e-12))
 
 
-def lr_at(step, half, base=4e-3, floor=1e-4):
-    """Adam's rate: halves every `half` updates, never below `floor`."""
-    return max(floor, base * 0.5 ** (step / half))
+def lr_at(step, half, base=4e-3, floor=1e-4, origin=0):
+    """Adam's rate: `base` at step `origin`, halving every `half` updates,
+    never below `floor`."""
+    return max(floor, base * 0.5 ** ((step - origin) / half))
 
 
 def main():
@@ -191,6 +196,11 @@ def main():
     ap.add_argument("--lr-floor", type=float, default=1e-4, help="lowest learning rate")
     ap.add_argument("--lr-half-life", type=float, default=None,
                     help="steps per halving of the learning rate (default: the model's own)")
+    ap.add_argument("--restart-lr", type=float, default=None,
+                    help="start the decay again from this rate at the resumed step (kept across later resumes)")
+    ap.add_argument("--plain-weight", type=float, default=0.0, help="weight of the plain ESR term")
+    ap.add_argument("--knob-loss-power", type=float, default=0.0,
+                    help="scale each example's loss by (its knob's ESR / mean ESR) ** this")
     args = ap.parse_args()
     torch.set_num_threads(1)
     kind = args.model
@@ -209,33 +219,54 @@ def main():
     best_path = os.path.join(args.ckpt_dir, "%s_best.pt" % kind)
     hist_path = os.path.join(args.ckpt_dir, "%s_history.json" % kind)
     step, best, cpu_s = 0, float("inf"), 0.0
+    lr_base, lr_origin = 4e-3, 0
     history = []
     if os.path.exists(last):
         ck = torch.load(last)
         model.load_state_dict(ck["model"])
         opt.load_state_dict(ck["opt"])
         step, best, cpu_s = ck["step"], ck["best"], ck.get("cpu_seconds", 0.0)
+        lr_base, lr_origin = ck.get("lr_base", lr_base), ck.get("lr_origin", lr_origin)
         print("resumed at step %d, best %.4f" % (step, best), flush=True)
     if os.path.exists(hist_path):
         history = json.load(open(hist_path))
+    if args.restart_lr:
+        lr_base, lr_origin = args.restart_lr, step
+        print("learning rate restarts at %.1e from step %d" % (lr_base, step), flush=True)
     rng = np.random.default_rng(step + 17)
+
+    def lr_now():
+        return lr_at(step, half, base=lr_base, floor=args.lr_floor, origin=lr_origin)
+
+    def last_esr():
+        if not history:
+            return np.ones(len(tk))
+        return np.array([history[-1]["per_knob"]["%.1f" % k]["esr"] for k in tk])
 
     def knob_weights():
         """How often each trained knob value is drawn: half uniform, half in
         proportion to its held-out ESR at the last validation, so the settings
         the network finds hardest (full drive) get more updates."""
         uniform = np.full(len(tk), 1.0 / len(tk))
-        if not history or args.uniform_knobs:
+        if args.uniform_knobs:
             return uniform
-        esr = np.array([history[-1]["per_knob"]["%.1f" % k]["esr"] for k in tk])
+        esr = last_esr()
         return 0.5 * uniform + 0.5 * esr / esr.sum()
 
-    knob_p = knob_weights()
-    print("knob sampling " + " ".join("%.1f:%.2f" % (k, p) for k, p in zip(tk, knob_p)), flush=True)
+    def knob_loss_scales():
+        esr = last_esr()
+        return ((esr / esr.mean()) ** args.knob_loss_power).astype(np.float32)
+
+    def show_knob_weights():
+        print("knob sampling " + " ".join("%.1f:%.2f" % (k, p) for k, p in zip(tk, knob_p))
+              + ", loss scale " + " ".join("%.2f" % s for s in knob_scale), flush=True)
+
+    knob_p, knob_scale = knob_weights(), knob_loss_scales()
+    show_knob_weights()
 
     def save():
         torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
-                    "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
+                    "lr_base": lr_base, "lr_origin": lr_origin, "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
         os.replace(last + ".tmp", last)
         json.dump(history, open(hist_path + ".tmp", "w"))
         os.replace(hist_path + ".tmp", hist_path)
@@ -258,8 +289,8 @@ def main():
         inp = np.stack([x, np.broadcast_to(tk[ki][:, None], x.shape)], -1).astype(np.float32)
         inp = torch.from_numpy(inp)
         tgt = torch.from_numpy(y.astype(np.float32))
-        w_pe = torch.from_numpy(1.0 / e_pe[ki])
-        w_pl = torch.from_numpy(1.0 / e_plain[ki])
+        w_pe = torch.from_numpy(knob_scale[ki] / e_pe[ki])
+        w_pl = torch.from_numpy(knob_scale[ki] / e_plain[ki])
         model.train()
         with torch.no_grad():
             _, state = model(inp[:, :WARM])
@@ -267,7 +298,7 @@ def main():
         prev_tgt = tgt[:, WARM - 1:WARM]
         for c0 in range(WARM, WARM + SEG, TBPTT):
             for g in opt.param_groups:
-                g["lr"] = lr_at(step, half, floor=args.lr_floor)
+                g["lr"] = lr_now()
             out, state = model(inp[:, c0:c0 + TBPTT], state)
             out = out[..., 0]
             t = tgt[:, c0:c0 + TBPTT]
@@ -278,8 +309,10 @@ def main():
             et = pt[:, 1:] - 0.95 * pt[:, :-1]
             err = ((eo - et) ** 2).mean(1)
             dc = ((out - t).mean(1)) ** 2
+            plain = ((out - t) ** 2).mean(1)
             music = slice(ns, None)
-            loss = (err[music] * w_pe[music]).mean() + (dc[music] * w_pl[music]).mean()
+            loss = (err[music] * w_pe[music]).mean() \
+                + ((args.plain_weight * plain[music] + dc[music]) * w_pl[music]).mean()
             sil = (out[:ns].mean(1) ** 2 + (out[:ns] ** 2).mean(1)).mean() / 1e-6
             loss = loss + args.sil_weight * sil
             opt.zero_grad()
@@ -303,10 +336,11 @@ def main():
                             "silence_trimmed_dbfs": sil_trim, "per_knob": res})
             worst_sil = max(v["silence_dbfs"] for v in res.values())
             print("step %d lr %.2e loss %.4f val esr trained %.4f unseen %.4f silence max %.1f dBFS "
-                  "(%.1f after DC trim)" % (step, lr_at(step, half, floor=args.lr_floor), run_loss / max(run_n, 1),
+                  "(%.1f after DC trim)" % (step, lr_now(), run_loss / max(run_n, 1),
                                            m_tr, m_un, worst_sil, sil_trim), flush=True)
             run_loss, run_n = 0.0, 0
-            knob_p = knob_weights()
+            knob_p, knob_scale = knob_weights(), knob_loss_scales()
+            show_knob_weights()
             score = 0.5 * (m_tr + m_un)
             if sil_trim > -55.0:      # keep a margin below -50 dBFS after export's DC trim
                 score += 1.0
