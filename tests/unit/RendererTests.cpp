@@ -74,7 +74,8 @@ TEST_F (Renderer, RendersMonoToA24BitWavOfTheSameShape)
 
     juce::AudioBuffer<float> buffer (1, 22050);
     reader->read (&buffer, 0, 22050, 0, true, false);
-    EXPECT_GT (buffer.getRMSLevel (0, 11025, 11025), 0.1f);
+    // Clearly audible (above -40 dBFS RMS) without depending on the trained models' exact gain.
+    EXPECT_GT (buffer.getRMSLevel (0, 11025, 11025), 0.01f);
 }
 
 TEST_F (Renderer, KeepsStereoAndHonoursOptions)
