@@ -249,7 +249,7 @@ PRESETS = [
                "and treble up, the EQ rolls off below 120 Hz and lifts 2-4 kHz; a gate "
                "loose enough not to chop fast picking. Bright close-miked 4x12.",
          values=merge(tweaker(2.0, 3.0, 4.0, -2.0, -6.0),
-                      amp(0.875, -38.0, 5.0, -3.0, 1.0, 4.0, -5.5, assault=45.0),
+                      amp(0.875, -38.0, 5.0, -3.0, 1.0, 4.0, -5.0, assault=45.0),
                       eq(-6, -3, -1, 0, 1, 2.5, 3, 1, -2),
                       cab("AmpocalypseNow", 0.0)),
          howler=None, absent=["pedalsEnabled"], legacy=True),
@@ -273,7 +273,7 @@ PRESETS = [
                "pre-amp and Assault high, mids scooped on the amp, the EQ adds the "
                "1-2 kHz buzz. Chainsaw Bliss cabinet.",
          values=merge(tweaker(2.0, 6.0, 8.0, -4.0, 8.0),
-                      amp(0.875, -42.0, 2.0, 4.0, -3.0, 3.0, -6.0, assault=60.0),
+                      amp(0.875, -42.0, 2.0, 4.0, -3.0, 3.0, -5.5, assault=60.0),
                       eq(2, 3, -2, -4, 3, 4, 2, -2, -5),
                       cab("Brasco - Chainsaw Bliss", 2.0)),
          howler=None, absent=["pedalsEnabled"], legacy=True),
@@ -332,7 +332,7 @@ PRESETS = [
                "level sane, the EQ cuts fizz hard above 8 kHz. Big room 4x12 with the "
                "close bright mic on the right.",
          values=merge(ts808(0.625, 3.0, 2.0),
-                      amp(1.0, -48.0, 3.0, 2.0, 3.0, 2.0, -8.5, assault=70.0),
+                      amp(1.0, -48.0, 3.0, 2.0, 3.0, 2.0, -8.0, assault=70.0),
                       eq(-2, 1, -1, 1, 2, 2, 0, -4, -7),
                       cab("ThroneRoomTones", 0.0, "AmpocalypseNow", -3.0)),
          howler=None, legacy=True),
@@ -435,7 +435,7 @@ PRESETS = [
                "low cut, highs up), high gain with half Assault, presence and treble "
                "up, the room-miked 4x12 on the right for space.",
          values=merge(tweaker(1.0, 4.0, 3.0, 0.0, -7.0),
-                      amp(0.8125, -36.0, 6.0, -2.0, -2.0, 5.0, -9.0, assault=50.0),
+                      amp(0.8125, -36.0, 6.0, -2.0, -2.0, 5.0, -8.5, assault=50.0),
                       eq(-5, -2, -1, -2, 0, 2, 4, 2, 0),
                       cab("AmpocalypseNow", 0.0, "StringsAttached", -3.0)),
          howler=None, legacy=True),
@@ -518,7 +518,7 @@ PRESETS = [
                "scoop, tighter gate. Downtuned 4x12 over the dark edge mic.",
          values=merge(ts808(0.125, 7.0, 1.0),
                       tweaker(0.0, 0.0, 1.0, 0.0, -4.0),
-                      amp(0.75, -52.0, 2.0, 3.0, -2.0, 2.0, -4.5, assault=45.0),
+                      amp(0.75, -52.0, 2.0, 3.0, -2.0, 2.0, -5.0, assault=45.0),
                       eq(2, 2, -2, -3, -1, 1.5, 1, -2, -5),
                       cab("Downtuned - Gonnojira", 0.0, "GraveyardGiggles", -3.0)),
          howler={}, legacy=False),
@@ -540,7 +540,7 @@ PRESETS = [
                "master far down. Chainsaw 4x12 with the downtuned one.",
          values=merge(ts808(0.0, 10.0, 2.0),
                       tweaker(2.0, 0.0, 3.0, 0.0, -6.0),
-                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -11.0, assault=80.0),
+                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.5, assault=80.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 1.0, "Downtuned - Gonnojira", -3.0)),
          howler={}, legacy=False),
