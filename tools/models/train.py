@@ -198,6 +198,8 @@ def main():
                     help="steps per halving of the learning rate (default: the model's own)")
     ap.add_argument("--restart-lr", type=float, default=None,
                     help="start the decay again from this rate at the resumed step (kept across later resumes)")
+    ap.add_argument("--from-best", action="store_true",
+                    help="resume with the weights of the best checkpoint (step, optimiser and history from the last)")
     ap.add_argument("--plain-weight", type=float, default=0.0, help="weight of the plain ESR term")
     ap.add_argument("--knob-loss-power", type=float, default=0.0,
                     help="scale each example's loss by (its knob's ESR / mean ESR) ** this")
@@ -227,6 +229,8 @@ def main():
         opt.load_state_dict(ck["opt"])
         step, best, cpu_s = ck["step"], ck["best"], ck.get("cpu_seconds", 0.0)
         lr_base, lr_origin = ck.get("lr_base", lr_base), ck.get("lr_origin", lr_origin)
+        if args.from_best and os.path.exists(best_path):
+            model.load_state_dict(torch.load(best_path)["model"])
         print("resumed at step %d, best %.4f" % (step, best), flush=True)
     if os.path.exists(hist_path):
         history = json.load(open(hist_path))
