@@ -111,29 +111,27 @@ def esr_np(y, p):
 
 
 @torch.no_grad()
-def run_full(model, x, knob, chunk=4096):
-    """Whole signal from zero state; x: (N,) numpy -> numpy."""
-    inp = torch.from_numpy(np.stack([x, np.full_like(x, knob)], -1)[None]).float()
-    outs, state = [], None
-    for i in range(0, inp.shape[1], chunk):
-        o, state = model(inp[:, i:i + chunk], state)
-        outs.append(o)
-    return torch.cat(outs, 1)[0, :, 0].numpy()
-
-
-@torch.no_grad()
-def run_batch(model, x, knobs, chunk=4096):
-    """Same clip at several knob values at once (batched)."""
-    B = len(knobs)
-    inp = np.zeros((B, len(x), 2), np.float32)
-    inp[:, :, 0] = x
-    inp[:, :, 1] = np.asarray(knobs, np.float32)[:, None]
+def run_chunked(model, inp, chunk=4096):
+    """Runs (B, T, 2) inputs from zero state in chunks; -> (B, T) numpy."""
     inp = torch.from_numpy(inp)
     outs, state = [], None
     for i in range(0, inp.shape[1], chunk):
         o, state = model(inp[:, i:i + chunk], state)
         outs.append(o)
     return torch.cat(outs, 1)[:, :, 0].numpy()
+
+
+def run_batch(model, x, knobs):
+    """Same clip at several knob values at once (batched)."""
+    inp = np.zeros((len(knobs), len(x), 2), np.float32)
+    inp[:, :, 0] = x
+    inp[:, :, 1] = np.asarray(knobs, np.float32)[:, None]
+    return run_chunked(model, inp)
+
+
+def run_full(model, x, knob):
+    """Whole signal from zero state; x: (N,) numpy -> numpy."""
+    return run_batch(model, x, [knob])[0]
 
 
 def validate(model, d, pieces=5):
@@ -150,13 +148,7 @@ def validate(model, d, pieces=5):
             inp[i * pieces + j, :, 0] = vx[j * n:(j + 1) * n]
             inp[i * pieces + j, :, 1] = k
             tgt[i * pieces + j] = vy[i, j * n:(j + 1) * n]
-    with torch.no_grad():
-        outs, state = [], None
-        t = torch.from_numpy(inp)
-        for c in range(0, n, 4096):
-            o, state = model(t[:, c:c + 4096], state)
-            outs.append(o)
-        p = torch.cat(outs, 1)[:, :, 0].numpy()
+    p = run_chunked(model, inp)
     res = {}
     for i, k in enumerate(vk):
         y = tgt[i * pieces:(i + 1) * pieces, skip:]
