@@ -7,9 +7,12 @@ fixed input gain (folded into rec.weight_ih_l0[:, 0] at export) and the
 knob value.
 
 Data (deterministic, cached in --data-dir):
-  training: one synthetic DI performance per trained knob value (its own
-  seed, TRAIN_SECONDS long, starting with silence), run through the circuit
-  of circuits.py at that knob value;
+  training: PERFORMANCES synthetic DI performances per trained knob value
+  (each its own seed, TRAIN_SECONDS long, starting with silence), run
+  through the circuit of circuits.py at that knob value.  With one
+  performance per knob value the networks reached a training ESR five times
+  below the held-out one: they learn the clips, so more varied audio per
+  knob value is what brings the held-out error down;
   validation: one performance from another seed (VAL_SECONDS), run at every
   trained knob value and at UNSEEN knob values never used in training.
 
@@ -51,6 +54,7 @@ RATE = 48000
 TRAIN_KNOBS = [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]
 UNSEEN_KNOBS = [0.1, 0.5, 0.9]
 TRAIN_SECONDS = 45.0
+PERFORMANCES = 4
 VAL_SECONDS = 10.0
 CONFIG = {
     "ts808": {"in_gain": 10.0, "seed": 100, "lr_half_life": 6000},
@@ -79,24 +83,28 @@ class Model(torch.nn.Module):
 
 def dataset(kind, data_dir):
     os.makedirs(data_dir, exist_ok=True)
-    path = os.path.join(data_dir, "%s_data.npz" % kind)
+    path = os.path.join(data_dir, "%s_data_x%d.npz" % (kind, PERFORMANCES))
     if os.path.exists(path):
         d = np.load(path)
         return {k: d[k] for k in d.files}
-    seed = CONFIG[kind]["seed"]
-    xs, ys = [], []
-    for i, k in enumerate(TRAIN_KNOBS):
-        x = synth_di.performance(TRAIN_SECONDS, RATE, seed + i, synth_di.parse_mix(""))
-        x[: RATE // 2] = synth_di.noise_floor(RATE // 2, RATE, np.random.default_rng(seed + i))
-        y = circuits.run_circuit(kind, x, k)
-        xs.append(x.astype(np.float32))
-        ys.append(y.astype(np.float32))
-        print("train knob %.2f: in rms %.4f, out rms %.4f peak %.3f" % (
-            k, np.sqrt(np.mean(x ** 2)), np.sqrt(np.mean(y ** 2)), np.max(np.abs(y))), flush=True)
+    xs, ys, ks = [], [], []
+    for j in range(PERFORMANCES):
+        # the first performance of each knob value keeps the seed it had
+        # when there was only one
+        seed = CONFIG[kind]["seed"] + 1000 * j
+        for i, k in enumerate(TRAIN_KNOBS):
+            x = synth_di.performance(TRAIN_SECONDS, RATE, seed + i, synth_di.parse_mix(""))
+            x[: RATE // 2] = synth_di.noise_floor(RATE // 2, RATE, np.random.default_rng(seed + i))
+            y = circuits.run_circuit(kind, x, k)
+            xs.append(x.astype(np.float32))
+            ys.append(y.astype(np.float32))
+            ks.append(k)
+            print("train knob %.2f seed %d: in rms %.4f, out rms %.4f peak %.3f" % (
+                k, seed + i, np.sqrt(np.mean(x ** 2)), np.sqrt(np.mean(y ** 2)), np.max(np.abs(y))), flush=True)
     vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
     vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
     vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
-    d = {"train_x": np.stack(xs), "train_y": np.stack(ys), "train_k": np.array(TRAIN_KNOBS, np.float32),
+    d = {"train_x": np.stack(xs), "train_y": np.stack(ys), "train_k": np.array(ks, np.float32),
          "val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
     np.savez(path, **d)
     return d
@@ -254,8 +262,9 @@ def main():
         return ((esr / esr.mean()) ** args.knob_loss_power).astype(np.float32)
 
     def show_knob_weights():
-        print("knob sampling " + " ".join("%.1f:%.2f" % (k, p) for k, p in zip(tk, knob_p))
-              + ", loss scale " + " ".join("%.2f" % s for s in knob_scale), flush=True)
+        knobs = sorted(set(tk.tolist()))
+        print("knob sampling " + " ".join("%.1f:%.2f" % (k, knob_p[tk == k].sum()) for k in knobs)
+              + ", loss scale " + " ".join("%.2f" % knob_scale[tk == k][0] for k in knobs), flush=True)
 
     knob_p, knob_scale = knob_weights(), knob_loss_scales()
     show_knob_weights()
