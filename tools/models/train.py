@@ -25,6 +25,11 @@ for an all-zero input (the chain has no DC blocker after the network).
 With --knob-loss-power P each example's loss is further scaled by
 (ESR of its knob value / mean ESR) ** P from the last validation.
 
+With --ema D the validation, the best checkpoint and the export use an
+exponential average of the weights over the recent updates (decay D per
+update) instead of the latest weights: at a low learning rate the held-out
+ESR of the latest weights still moves by 10-20 % between validations.
+
 Checkpoints: <ckpt-dir>/<model>_last.pt (resume point, written every
 --save-minutes) and <ckpt-dir>/<model>_best.pt (best validation ESR).  A
 restart resumes from _last.pt.  History goes to <model>_history.json.
@@ -203,6 +208,8 @@ def main():
     ap.add_argument("--plain-weight", type=float, default=0.0, help="weight of the plain ESR term")
     ap.add_argument("--knob-loss-power", type=float, default=0.0,
                     help="scale each example's loss by (its knob's ESR / mean ESR) ** this")
+    ap.add_argument("--ema", type=float, default=0.0,
+                    help="validate and keep an exponential average of the weights with this decay per update")
     args = ap.parse_args()
     torch.set_num_threads(1)
     kind = args.model
@@ -223,14 +230,17 @@ def main():
     step, best, cpu_s = 0, float("inf"), 0.0
     lr_base, lr_origin = 4e-3, 0
     history = []
+    ema_state = None
     if os.path.exists(last):
         ck = torch.load(last)
         model.load_state_dict(ck["model"])
         opt.load_state_dict(ck["opt"])
         step, best, cpu_s = ck["step"], ck["best"], ck.get("cpu_seconds", 0.0)
         lr_base, lr_origin = ck.get("lr_base", lr_base), ck.get("lr_origin", lr_origin)
+        ema_state = ck.get("ema")
         if args.from_best and os.path.exists(best_path):
             model.load_state_dict(torch.load(best_path)["model"])
+            ema_state = None
         print("resumed at step %d, best %.4f" % (step, best), flush=True)
     if os.path.exists(hist_path):
         history = json.load(open(hist_path))
@@ -238,6 +248,12 @@ def main():
         lr_base, lr_origin = args.restart_lr, step
         print("learning rate restarts at %.1e from step %d" % (lr_base, step), flush=True)
     rng = np.random.default_rng(step + 17)
+    averaged = None
+    if args.ema > 0.0:
+        averaged = Model(CONFIG[kind]["in_gain"])
+        averaged.load_state_dict(ema_state if ema_state is not None else model.state_dict())
+        averaged.eval()
+    scored = averaged if averaged is not None else model
 
     def lr_now():
         return lr_at(step, half, base=lr_base, floor=args.lr_floor, origin=lr_origin)
@@ -271,7 +287,8 @@ def main():
 
     def save():
         torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
-                    "lr_base": lr_base, "lr_origin": lr_origin, "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
+                    "lr_base": lr_base, "lr_origin": lr_origin, "cpu_seconds": cpu_s + time.process_time() - cpu0,
+                    "ema": averaged.state_dict() if averaged is not None else None}, last + ".tmp")
         os.replace(last + ".tmp", last)
         json.dump(history, open(hist_path + ".tmp", "w"))
         os.replace(hist_path + ".tmp", hist_path)
@@ -324,6 +341,10 @@ def main():
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
             opt.step()
+            if averaged is not None:
+                with torch.no_grad():
+                    for a, p in zip(averaged.parameters(), model.parameters()):
+                        a.lerp_(p, 1.0 - args.ema)
             state = tuple(s.detach() for s in state)
             prev_out = out[:, -1:].detach()
             prev_tgt = t[:, -1:]
@@ -334,8 +355,8 @@ def main():
                 print("step %d loss %.4f (%.0f CPU s)" % (step, run_loss / run_n,
                                                         cpu_s + time.process_time() - cpu0), flush=True)
         if time.time() - t_val > args.val_minutes * 60:
-            model.eval()
-            res, m_tr, m_un, sil_trim = validate(model, d)
+            scored.eval()
+            res, m_tr, m_un, sil_trim = validate(scored, d)
             history.append({"step": step, "train_loss": run_loss / max(run_n, 1), "val_trained": m_tr,
                             "val_unseen": m_un, "cpu_seconds": cpu_s + time.process_time() - cpu0,
                             "silence_trimmed_dbfs": sil_trim, "per_knob": res})
@@ -351,7 +372,7 @@ def main():
                 score += 1.0
             if score < best:
                 best = score
-                torch.save({"model": model.state_dict(), "step": step, "val": res, "in_gain": model.in_gain},
+                torch.save({"model": scored.state_dict(), "step": step, "val": res, "in_gain": model.in_gain},
                            best_path)
             t_val = time.time()
             save()
