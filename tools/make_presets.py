@@ -249,7 +249,7 @@ PRESETS = [
                "and treble up, the EQ rolls off below 120 Hz and lifts 2-4 kHz; a gate "
                "loose enough not to chop fast picking. Bright close-miked 4x12.",
          values=merge(tweaker(2.0, 3.0, 4.0, -2.0, -6.0),
-                      amp(0.875, -38.0, 5.0, -3.0, 1.0, 4.0, -5.0, assault=45.0),
+                      amp(0.875, -38.0, 5.0, -3.0, 1.0, 4.0, -5.5, assault=45.0),
                       eq(-6, -3, -1, 0, 1, 2.5, 3, 1, -2),
                       cab("AmpocalypseNow", 0.0)),
          howler=None, absent=["pedalsEnabled"], legacy=True),
@@ -295,7 +295,7 @@ PRESETS = [
                "push at moderate drive, mids up on the amp and the EQ at 500 Hz-1 kHz, "
                "lows and air trimmed, the gate nearly open. Ribbon-miked closed 2x12.",
          values=merge(ts808(0.375, 2.0, -1.0),
-                      amp(0.3125, -20.0, 0.0, -1.0, 5.0, 1.0, -10.5),
+                      amp(0.3125, -20.0, 0.0, -1.0, 5.0, 1.0, -10.0),
                       eq(-3, -1, 1, 3, 3.5, 1.5, 0, -1.5, -3),
                       cab("FretNotMyFriend", 2.0)),
          howler=None, legacy=True),
@@ -444,7 +444,7 @@ PRESETS = [
          notes="Raw and ugly: The Howler's rational shaper at high gain mixed 70 % "
                "with the dry guitar, its lows split off and the ladder open, into a "
                "medium-gain amp. Dark off-axis 4x12.",
-         values=merge(amp(0.5625, -34.0, 1.0, 1.0, 1.0, 0.0, -6.0, assault=20.0),
+         values=merge(amp(0.5625, -34.0, 1.0, 1.0, 1.0, 0.0, -5.5, assault=20.0),
                       eq(-1, 1, 0, 0, 1, 1, 0, -3, -5),
                       cab("GraveyardGiggles", 1.0)),
          howler={"pluginEnabledHowler": 1.0, "mixHowler": 70.0,
@@ -470,7 +470,7 @@ PRESETS = [
                "and low mids heavy, highs rounded. Dark edge-miked 4x12 and the "
                "downtuned one.",
          values=merge(ts808(0.3125, 4.0, -2.0),
-                      amp(0.8125, -38.0, 0.0, 4.0, 2.0, -1.0, -9.0, assault=45.0),
+                      amp(0.8125, -38.0, 0.0, 4.0, 2.0, -1.0, -9.5, assault=45.0),
                       eq(2, 3, 2, 0, -1, 0, -1, -4, -6),
                       cab("GraveyardGiggles", 0.0, "Downtuned - Gonnojira", -2.0)),
          howler=None, legacy=True),
@@ -479,7 +479,7 @@ PRESETS = [
          notes="Ghostly and airy: medium-high gain with mids pulled back, presence "
                "and treble up, a far room mic as the main cabinet with the close mic "
                "on the right.",
-         values=merge(amp(0.625, -34.0, 4.0, -1.0, -2.0, 3.0, -3.5, assault=25.0),
+         values=merge(amp(0.625, -34.0, 4.0, -1.0, -2.0, 3.0, -4.0, assault=25.0),
                       eq(-2, 0, -1, -1, 0, 1, 2, 1, 0),
                       cab("ThroneRoomTones", 1.0, "AmpocalypseNow", -2.0)),
          howler=None, legacy=True),
