@@ -104,15 +104,22 @@ def pickup_filter(fs, fc, q):
     return b / a[0], a / a[0]
 
 
+# Ranges an instrument's pickup is drawn from: position along the string
+# (fraction of the scale from the bridge), resonance of coil + cable, its Q.
+TYPICAL_PICKUPS = {"pickup_pos": (0.07, 0.2), "fc": (3000.0, 4500.0), "q": (1.4, 2.4)}
+# From a dark neck humbucker on a long cable to a bright bridge single coil.
+WIDE_PICKUPS = {"pickup_pos": (0.05, 0.25), "fc": (2500.0, 5500.0), "q": (1.0, 3.0)}
+
+
 class Guitar:
     """One instrument: a fixed pickup, cable and pickup position."""
 
-    def __init__(self, fs, rng, pickup_pos=None, fc=None, q=None):
+    def __init__(self, fs, rng, pickup_pos=None, fc=None, q=None, pickups=TYPICAL_PICKUPS):
         self.fs = fs
         self.rng = rng
-        self.pickup_pos = pickup_pos if pickup_pos is not None else rng.uniform(0.07, 0.2)
-        self.fc = fc if fc is not None else rng.uniform(3000.0, 4500.0)
-        self.q = q if q is not None else rng.uniform(1.4, 2.4)
+        self.pickup_pos = pickup_pos if pickup_pos is not None else rng.uniform(*pickups["pickup_pos"])
+        self.fc = fc if fc is not None else rng.uniform(*pickups["fc"])
+        self.q = q if q is not None else rng.uniform(*pickups["q"])
         self.lp = pickup_filter(fs, self.fc, self.q)
         self.hp = signal.butter(1, 25.0 / (fs / 2), btype="high")
 
@@ -366,10 +373,10 @@ def parse_mix(text):
     return mix
 
 
-def performance(duration, fs, seed, mix, peak_range=(-24.0, 0.0)):
+def performance(duration, fs, seed, mix, peak_range=(-24.0, 0.0), pickups=TYPICAL_PICKUPS):
     """A random sequence of phrases, each at its own level."""
     rng = np.random.default_rng(seed)
-    guitar = Guitar(fs, rng)
+    guitar = Guitar(fs, rng, pickups=pickups)
     out = np.zeros(int(duration * fs) + 1)
     names = list(mix)
     p = np.array([mix[k] for k in names], dtype=float)

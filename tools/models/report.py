@@ -72,6 +72,25 @@ def rows_from_checkpoint(kind, ckpt_dir):
     return rows, ck["step"]
 
 
+def training_fit(kind, data_dir):
+    """Plain ESR over the training clips (mean over the performances of each
+    trained knob value) and over the held-out clip, from the exported file."""
+    d = train.dataset(kind, data_dir)
+    m = load_exported(os.path.join(ROOT, "resources", "models", NAMES[kind]))
+    skip = 4800
+    tx, ty, tk = d["train_x"], d["train_y"], d["train_k"]
+    inp = np.stack([tx, np.broadcast_to(tk[:, None], tx.shape)], -1).astype(np.float32)
+    p = train.run_chunked(m, inp)
+    held_out = train.run_batch(m, d["val_x"], train.TRAIN_KNOBS)
+    out = ["| %s knob | training-clip ESR (mean, worst) | held-out ESR |" % kind, "|---|---|---|"]
+    for j, k in enumerate(train.TRAIN_KNOBS):
+        esrs = [train.esr_np(ty[i, skip:], p[i, skip:]) for i in range(len(tk)) if tk[i] == np.float32(k)]
+        vi = list(d["val_k"]).index(np.float32(k))
+        out.append("| %.1f | %.4f, %.4f | %.4f |" % (
+            k, np.mean(esrs), np.max(esrs), train.esr_np(d["val_y"][vi][skip:], held_out[j][skip:])))
+    return "\n".join(out)
+
+
 def table(kind, rows):
     out = ["| %s knob | trained | ESR | ESR pre-emph. | silence (dBFS) |" % kind, "|---|---|---|---|---|"]
     for k, tr, e, ep, s in rows:
@@ -132,10 +151,16 @@ def main():
                          "(default: the validation stored with the best checkpoints)")
     ap.add_argument("--listen", metavar="DIR",
                     help="also write the demo clip through each circuit and its exported model into DIR")
+    ap.add_argument("--train", action="store_true",
+                    help="also compare the exported files' ESR on their training clips with the held-out ESR")
     args = ap.parse_args()
     torch.set_num_threads(1)
     if args.listen:
         listen(args.listen)
+    if args.train:
+        for kind in ("ts808", "amp"):
+            print(training_fit(kind, args.data_dir))
+            print()
     for kind in ("ts808", "amp"):
         if args.full:
             rows = evaluate(kind, args.data_dir)

@@ -12,7 +12,9 @@ Data (deterministic, cached in --data-dir):
   through the circuit of circuits.py at that knob value.  With one
   performance per knob value the networks reached a training ESR five times
   below the held-out one: they learn the clips, so more varied audio per
-  knob value is what brings the held-out error down;
+  knob value is what brings the held-out error down.  The first
+  TYPICAL_PERFORMANCES draw their pickup from the typical range, the rest
+  from a wide one (dark neck humbucker to bright bridge single coil);
   validation: one performance from another seed (VAL_SECONDS), run at every
   trained knob value and at UNSEEN knob values never used in training.
 
@@ -59,7 +61,8 @@ RATE = 48000
 TRAIN_KNOBS = [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]
 UNSEEN_KNOBS = [0.1, 0.5, 0.9]
 TRAIN_SECONDS = 45.0
-PERFORMANCES = 4
+PERFORMANCES = 8
+TYPICAL_PERFORMANCES = 4
 VAL_SECONDS = 10.0
 CONFIG = {
     "ts808": {"in_gain": 10.0, "seed": 100, "lr_half_life": 6000},
@@ -92,27 +95,44 @@ def dataset(kind, data_dir):
     if os.path.exists(path):
         d = np.load(path)
         return {k: d[k] for k in d.files}
-    xs, ys, ks = [], [], []
-    for j in range(PERFORMANCES):
+    d, xs, ys, ks = reusable_prefix(kind, data_dir)
+    for j in range(len(xs) // len(TRAIN_KNOBS), PERFORMANCES):
         # the first performance of each knob value keeps the seed it had
         # when there was only one
         seed = CONFIG[kind]["seed"] + 1000 * j
+        pickups = synth_di.TYPICAL_PICKUPS if j < TYPICAL_PERFORMANCES else synth_di.WIDE_PICKUPS
         for i, k in enumerate(TRAIN_KNOBS):
-            x = synth_di.performance(TRAIN_SECONDS, RATE, seed + i, synth_di.parse_mix(""))
+            x = synth_di.performance(TRAIN_SECONDS, RATE, seed + i, synth_di.parse_mix(""), pickups=pickups)
             x[: RATE // 2] = synth_di.noise_floor(RATE // 2, RATE, np.random.default_rng(seed + i))
             y = circuits.run_circuit(kind, x, k)
             xs.append(x.astype(np.float32))
             ys.append(y.astype(np.float32))
             ks.append(k)
-            print("train knob %.2f seed %d: in rms %.4f, out rms %.4f peak %.3f" % (
-                k, seed + i, np.sqrt(np.mean(x ** 2)), np.sqrt(np.mean(y ** 2)), np.max(np.abs(y))), flush=True)
-    vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
-    vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
-    vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
-    d = {"train_x": np.stack(xs), "train_y": np.stack(ys), "train_k": np.array(ks, np.float32),
-         "val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
+            print("train knob %.2f seed %d: in rms %.4f, out rms %.4f peak %.3f, centroid %.0f Hz" % (
+                k, seed + i, np.sqrt(np.mean(x ** 2)), np.sqrt(np.mean(y ** 2)), np.max(np.abs(y)),
+                synth_di.spectral_centroid(x, RATE)), flush=True)
+    if d is None:
+        vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
+        vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
+        vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
+        d = {"val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
+    d.update({"train_x": np.stack(xs), "train_y": np.stack(ys), "train_k": np.array(ks, np.float32)})
     np.savez(path, **d)
     return d
+
+
+def reusable_prefix(kind, data_dir):
+    """Validation data and the first performances from the largest cache
+    made with fewer PERFORMANCES (they are generated in the same order from
+    the same seeds), so adding performances only simulates the new ones."""
+    for n in range(PERFORMANCES - 1, 0, -1):
+        name = "%s_data_x%d.npz" % (kind, n) if n > 1 else "%s_data.npz" % kind
+        path = os.path.join(data_dir, name)
+        if os.path.exists(path):
+            d = np.load(path)
+            prefix = {k: d[k] for k in ("val_x", "val_y", "val_k")}
+            return (prefix, list(d["train_x"]), list(d["train_y"]), [float(k) for k in d["train_k"]])
+    return None, [], [], []
 
 
 def pre_emph(y):
