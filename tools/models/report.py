@@ -46,7 +46,7 @@ def evaluate(kind, data_dir):
     path = os.path.join(ROOT, "resources", "models", NAMES[kind])
     if not os.path.exists(path):
         return None
-    d = train.dataset(kind, data_dir)
+    d = train.validation_data(kind, data_dir)
     m = load_exported(path)
     skip = 4800
     p = train.run_batch(m, d["val_x"], d["val_k"])

@@ -89,13 +89,18 @@ class Model(torch.nn.Module):
         return self.lin(h) + x[..., :1], state
 
 
+def cache_path(kind, data_dir, performances):
+    name = "%s_data_x%d.npz" % (kind, performances) if performances > 1 else "%s_data.npz" % kind
+    return os.path.join(data_dir, name)
+
+
 def dataset(kind, data_dir):
     os.makedirs(data_dir, exist_ok=True)
-    path = os.path.join(data_dir, "%s_data_x%d.npz" % (kind, PERFORMANCES))
+    path = cache_path(kind, data_dir, PERFORMANCES)
     if os.path.exists(path):
         d = np.load(path)
         return {k: d[k] for k in d.files}
-    d, xs, ys, ks = reusable_prefix(kind, data_dir)
+    xs, ys, ks = reusable_performances(kind, data_dir)
     for j in range(len(xs) // len(TRAIN_KNOBS), PERFORMANCES):
         # the first performance of each knob value keeps the seed it had
         # when there was only one
@@ -111,28 +116,34 @@ def dataset(kind, data_dir):
             print("train knob %.2f seed %d: in rms %.4f, out rms %.4f peak %.3f, centroid %.0f Hz" % (
                 k, seed + i, np.sqrt(np.mean(x ** 2)), np.sqrt(np.mean(y ** 2)), np.max(np.abs(y)),
                 synth_di.spectral_centroid(x, RATE)), flush=True)
-    if d is None:
-        vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
-        vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
-        vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
-        d = {"val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
+    d = validation_data(kind, data_dir)
     d.update({"train_x": np.stack(xs), "train_y": np.stack(ys), "train_k": np.array(ks, np.float32)})
     np.savez(path, **d)
     return d
 
 
-def reusable_prefix(kind, data_dir):
-    """Validation data and the first performances from the largest cache
-    made with fewer PERFORMANCES (they are generated in the same order from
-    the same seeds), so adding performances only simulates the new ones."""
+def validation_data(kind, data_dir):
+    """The held-out performance at every knob value: from any cache (it is the
+    same in all of them), else simulated on its own (seconds, not minutes)."""
+    for n in range(PERFORMANCES, 0, -1):
+        if os.path.exists(cache_path(kind, data_dir, n)):
+            d = np.load(cache_path(kind, data_dir, n))
+            return {k: d[k] for k in ("val_x", "val_y", "val_k")}
+    vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
+    vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
+    vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
+    return {"val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
+
+
+def reusable_performances(kind, data_dir):
+    """The training performances of the largest cache made with fewer
+    PERFORMANCES (they are generated in the same order from the same seeds),
+    so adding performances only simulates the new ones."""
     for n in range(PERFORMANCES - 1, 0, -1):
-        name = "%s_data_x%d.npz" % (kind, n) if n > 1 else "%s_data.npz" % kind
-        path = os.path.join(data_dir, name)
-        if os.path.exists(path):
-            d = np.load(path)
-            prefix = {k: d[k] for k in ("val_x", "val_y", "val_k")}
-            return (prefix, list(d["train_x"]), list(d["train_y"]), [float(k) for k in d["train_k"]])
-    return None, [], [], []
+        if os.path.exists(cache_path(kind, data_dir, n)):
+            d = np.load(cache_path(kind, data_dir, n))
+            return list(d["train_x"]), list(d["train_y"]), [float(k) for k in d["train_k"]]
+    return [], [], []
 
 
 def pre_emph(y):
