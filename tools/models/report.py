@@ -6,10 +6,15 @@
 By default it prints the validation stored with the best checkpoints; with
 --full it runs the held-out validation performance (another seed than any
 training clip) through the exported files instead, from zero state, in one
-piece, at every trained and untrained knob value.  --listen DIR writes the
-demo clip through each circuit and through its exported network as WAV files
-and prints their ESR.  Either way it prints a Markdown table of plain ESR, pre-emphasised ESR
-(1 - 0.95 z^-1) and the settled output for a silent input.  The curves of
+piece, at every trained and untrained knob value; --second-clip SEED does
+the same on a 30 s performance of SEED that took part in neither training
+nor the choice of checkpoint.  --listen DIR writes the demo clip through
+each circuit and through its exported network as WAV files and prints their
+ESR.  --train runs the training clips through the exported files and prints
+their ESR per knob value beside the held-out ESR: a network far better on
+its own clips than held out has learnt the clips, not the circuit.  Either
+way it prints a Markdown table of plain ESR, pre-emphasised ESR (1 - 0.95
+z^-1) and the settled output for a silent input.  The curves of
 <ckpt-dir>/<model>_history.json go to tools/models/training_curves.png.
 """
 
@@ -42,11 +47,20 @@ def load_exported(path):
     return m.eval()
 
 
-def evaluate(kind, data_dir):
+def second_clip(kind, seed):
+    """A 30 s performance of another seed at every validation knob value: the
+    best checkpoint is chosen on the held-out clip, so its figures flatter the
+    chosen weights a little; this clip took part in nothing."""
+    x = train.synth_di.performance(30.0, train.RATE, seed, train.synth_di.parse_mix(""))
+    knobs = sorted(train.TRAIN_KNOBS + train.UNSEEN_KNOBS)
+    ys = [train.circuits.run_circuit(kind, x, k).astype(np.float32) for k in knobs]
+    return {"val_x": x.astype(np.float32), "val_y": np.stack(ys), "val_k": np.array(knobs, np.float32)}
+
+
+def evaluate(kind, d):
     path = os.path.join(ROOT, "resources", "models", NAMES[kind])
     if not os.path.exists(path):
         return None
-    d = train.validation_data(kind, data_dir)
     m = load_exported(path)
     skip = 4800
     p = train.run_batch(m, d["val_x"], d["val_k"])
@@ -151,6 +165,8 @@ def main():
                          "(default: the validation stored with the best checkpoints)")
     ap.add_argument("--listen", metavar="DIR",
                     help="also write the demo clip through each circuit and its exported model into DIR")
+    ap.add_argument("--second-clip", type=int, metavar="SEED",
+                    help="like --full, on a 30 s performance of SEED instead of the held-out clip")
     ap.add_argument("--train", action="store_true",
                     help="also compare the exported files' ESR on their training clips with the held-out ESR")
     args = ap.parse_args()
@@ -162,8 +178,10 @@ def main():
             print(training_fit(kind, args.data_dir))
             print()
     for kind in ("ts808", "amp"):
-        if args.full:
-            rows = evaluate(kind, args.data_dir)
+        if args.second_clip is not None:
+            rows = evaluate(kind, second_clip(kind, args.second_clip))
+        elif args.full:
+            rows = evaluate(kind, train.validation_data(kind, args.data_dir))
         else:
             rows, step = rows_from_checkpoint(kind, args.ckpt_dir)
             if rows:
