@@ -51,10 +51,8 @@ def second_clip(kind, seed):
     """A 30 s performance of another seed at every validation knob value: the
     best checkpoint is chosen on the held-out clip, so its figures flatter the
     chosen weights a little; this clip took part in nothing."""
-    x = train.synth_di.performance(30.0, train.RATE, seed, train.synth_di.parse_mix(""))
-    knobs = sorted(train.TRAIN_KNOBS + train.UNSEEN_KNOBS)
-    ys = [train.circuits.run_circuit(kind, x, k).astype(np.float32) for k in knobs]
-    return {"val_x": x.astype(np.float32), "val_y": np.stack(ys), "val_k": np.array(knobs, np.float32)}
+    return train.through_circuit_at_every_knob(
+        kind, train.synth_di.performance(30.0, train.RATE, seed, train.synth_di.parse_mix("")))
 
 
 def evaluate(kind, d):
@@ -62,7 +60,7 @@ def evaluate(kind, d):
     if not os.path.exists(path):
         return None
     m = load_exported(path)
-    skip = 4800
+    skip = train.SETTLE
     p = train.run_batch(m, d["val_x"], d["val_k"])
     sil = train.run_batch(m, np.zeros(train.RATE, np.float32), d["val_k"])
     rows = []
@@ -91,7 +89,7 @@ def training_fit(kind, data_dir):
     trained knob value) and over the held-out clip, from the exported file."""
     d = train.dataset(kind, data_dir)
     m = load_exported(os.path.join(ROOT, "resources", "models", NAMES[kind]))
-    skip = 4800
+    skip = train.SETTLE
     tx, ty, tk = d["train_x"], d["train_y"], d["train_k"]
     inp = np.stack([tx, np.broadcast_to(tk[:, None], tx.shape)], -1).astype(np.float32)
     p = train.run_chunked(m, inp)

@@ -64,6 +64,7 @@ TRAIN_SECONDS = 45.0
 PERFORMANCES = 8
 TYPICAL_PERFORMANCES = 4
 VAL_SECONDS = 10.0
+SETTLE = RATE // 10  # samples after a start from zero state that are not scored
 CONFIG = {
     "ts808": {"in_gain": 10.0, "seed": 100, "lr_half_life": 6000},
     "amp": {"in_gain": 20.0, "seed": 200, "lr_half_life": 8000},
@@ -129,10 +130,16 @@ def validation_data(kind, data_dir):
         if os.path.exists(cache_path(kind, data_dir, n)):
             d = np.load(cache_path(kind, data_dir, n))
             return {k: d[k] for k in ("val_x", "val_y", "val_k")}
-    vx = synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05"))
-    vknobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
-    vys = [circuits.run_circuit(kind, vx, k).astype(np.float32) for k in vknobs]
-    return {"val_x": vx.astype(np.float32), "val_y": np.stack(vys), "val_k": np.array(vknobs, np.float32)}
+    return through_circuit_at_every_knob(
+        kind, synth_di.performance(VAL_SECONDS, RATE, 900, synth_di.parse_mix("silence=0.05")))
+
+
+def through_circuit_at_every_knob(kind, x):
+    """x and the circuit's output at every trained and unseen knob value, in
+    the layout of the validation data."""
+    knobs = sorted(TRAIN_KNOBS + UNSEEN_KNOBS)
+    ys = [circuits.run_circuit(kind, x, k).astype(np.float32) for k in knobs]
+    return {"val_x": x.astype(np.float32), "val_y": np.stack(ys), "val_k": np.array(knobs, np.float32)}
 
 
 def reusable_performances(kind, data_dir):
@@ -181,7 +188,7 @@ def run_full(model, x, knob):
 def validate(model, d, pieces=5):
     """Validation clip cut into pieces, each from zero state, all knob values
     batched together; the first 0.1 s of each piece is not scored."""
-    skip = 4800
+    skip = SETTLE
     vx, vy, vk = d["val_x"], d["val_y"], d["val_k"]
     n = len(vx) // pieces
     B = len(vk) * pieces
