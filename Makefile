@@ -34,6 +34,7 @@ demo: setup
 	@echo "Demo written to $(abspath $(DEMO_OUTPUT))"
 
 test: setup
+	python3 tools/check_includes.py
 	$(call configure,$(DEBUG_DIR),$(DEBUG_FLAGS))
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 	cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)

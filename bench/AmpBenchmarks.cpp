@@ -2,8 +2,8 @@
 // 48 kHz with its converters, tone stack, master) with default settings:
 // audio seconds processed per wall-clock second.
 #include "StageBenchmarkSupport.h"
-#include "neural/AmpProcessor.h"
-#include "processor/ParameterHelpers.h"
+#include "stages/amp/AmpProcessor.h"
+#include "core/ParameterHelpers.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "StageBenchmarkSupport.h"
 
-#include "effects/ImpulseResponseProcessor.h"
+#include "stages/cabinet/ImpulseResponseProcessor.h"
 
 namespace
 {

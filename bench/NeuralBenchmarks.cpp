@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "StageBenchmarkSupport.h"
-#include "neural/NeuralModelProcessor.h"
+#include "dsp/neural/NeuralModelProcessor.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "StageBenchmarkSupport.h"
 
-#include "effects/PedalsProcessor.h"
+#include "stages/pedals/PedalsProcessor.h"
 
 namespace
 {

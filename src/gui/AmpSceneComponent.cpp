@@ -1,10 +1,12 @@
 #include "AmpSceneComponent.h"
 #include "BinaryData.h"
 #include "Filmstrip.h"
-#include "neural/AmpProcessor.h"
-#include "neural/AssaultProcessor.h"
-#include "processor/MainAudioProcessor.h"
+#include "stages/amp/AmpParameters.h"
+#include "stages/amp/AssaultParameters.h"
+#include "processor/MainProcessor.h"
 
+namespace Gui
+{
 namespace
 {
 int truncated (double value) noexcept
@@ -13,13 +15,13 @@ int truncated (double value) noexcept
 }
 } // namespace
 
-AmpSceneComponent::AmpSceneComponent (MainAudioProcessor& processor, juce::AudioProcessorEditor& editor,
+AmpSceneComponent::AmpSceneComponent (const MainProcessor& processorToPoll, juce::AudioProcessorEditor& editor,
                                       const AmpParameters& amp, const AssaultParameters& assault)
-    : noiseGate (processor.getNoiseGate()),
-      knobStrip (Gui::loadEmbeddedImage (BinaryData::knobjcmspritesheet_png, BinaryData::knobjcmspritesheet_pngSize)),
-      gateOpenImage (Gui::loadEmbeddedImage (BinaryData::TheBeastGateOpen_png, BinaryData::TheBeastGateOpen_pngSize)),
+    : processor (processorToPoll),
+      knobStrip (loadEmbeddedImage (BinaryData::knobjcmspritesheet_png, BinaryData::knobjcmspritesheet_pngSize)),
+      gateOpenImage (loadEmbeddedImage (BinaryData::TheBeastGateOpen_png, BinaryData::TheBeastGateOpen_pngSize)),
       gateClosedImage (
-          Gui::loadEmbeddedImage (BinaryData::TheBeastGateClosed_png, BinaryData::TheBeastGateClosed_pngSize)),
+          loadEmbeddedImage (BinaryData::TheBeastGateClosed_png, BinaryData::TheBeastGateClosed_pngSize)),
       powerSwitch (*amp.ampEnabled, {})
 {
     const std::array<juce::RangedAudioParameter*, numKnobs> parameters { amp.presence, amp.bass,   amp.middle,
@@ -29,12 +31,12 @@ AmpSceneComponent::AmpSceneComponent (MainAudioProcessor& processor, juce::Audio
         knobs[i] = std::make_unique<AttachedFilmStripSlider> (editor, *parameters[i], knobStrip);
 
     powerSwitch.setFilmstripImage (
-        Gui::loadEmbeddedImage (BinaryData::PowerStandbySpritesheet_png, BinaryData::PowerStandbySpritesheet_pngSize));
-    background.setImage (Gui::loadEmbeddedImage (BinaryData::VantorDefault_jpg, BinaryData::VantorDefault_jpgSize),
+        loadEmbeddedImage (BinaryData::PowerStandbySpritesheet_png, BinaryData::PowerStandbySpritesheet_pngSize));
+    background.setImage (loadEmbeddedImage (BinaryData::VantorDefault_jpg, BinaryData::VantorDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
     gateLamp.setImage (gateClosedImage);
 
-    noiseGate.addListener (this);
+    startTimerHz (lampRefreshHz);
 
     addAndMakeVisible (background);
     addAndMakeVisible (gateLamp);
@@ -45,9 +47,7 @@ AmpSceneComponent::AmpSceneComponent (MainAudioProcessor& processor, juce::Audio
 
 AmpSceneComponent::~AmpSceneComponent()
 {
-    // Once this returns the audio thread can no longer call us.
-    noiseGate.removeListener (this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 int AmpSceneComponent::knobSizeForHeight (int height) noexcept
@@ -87,21 +87,15 @@ void AmpSceneComponent::resized()
     place (*knobs[mixAssaultKnob], gateX + truncated (step * 1.09), y);
 }
 
-void AmpSceneComponent::gateStateChanged (Vantor::NoiseGate<float>&, bool isClosed)
+void AmpSceneComponent::refreshGateLamp()
 {
-    if (gateClosed.load (std::memory_order_relaxed) == isClosed)
-        return;
-
-    gateClosed.store (isClosed);
-    triggerAsyncUpdate();
-}
-
-void AmpSceneComponent::handleAsyncUpdate()
-{
-    gateLamp.setImage (gateClosed.load() ? gateClosedImage : gateOpenImage);
+    const auto& wanted = processor.isGateClosed() ? gateClosedImage : gateOpenImage;
+    if (gateLamp.getImage() != wanted)
+        gateLamp.setImage (wanted);
 }
 
 bool AmpSceneComponent::isLampShowingClosed() const
 {
     return gateLamp.getImage() == gateClosedImage;
 }
+} // namespace Gui

@@ -8,17 +8,17 @@
 
 #include "ParameterControls.h"
 #include "ToggleControls.h"
-#include "neural/NoiseGate.h"
 
-class MainAudioProcessor;
+class MainProcessor;
 struct AmpParameters;
 struct AssaultParameters;
 
+namespace Gui
+{
 // The "Amp" page: the amp head with its eight knobs, power switch and a lamp
 // that shows whether the noise gate is closing.
 class AmpSceneComponent : public juce::Component,
-                          public Vantor::NoiseGate<float>::Listener,
-                          private juce::AsyncUpdater
+                          private juce::Timer
 {
 public:
     // In the order the knobs are built and stacked.
@@ -35,34 +35,37 @@ public:
         numKnobs
     };
 
-    AmpSceneComponent (MainAudioProcessor& processor, juce::AudioProcessorEditor& editor, const AmpParameters& amp,
+    AmpSceneComponent (const MainProcessor& processor, juce::AudioProcessorEditor& editor, const AmpParameters& amp,
                        const AssaultParameters& assault);
     ~AmpSceneComponent() override;
 
     void resized() override;
 
-    // Audio thread, once per sample and channel: only a change costs anything.
-    void gateStateChanged (Vantor::NoiseGate<float>& gate, bool isClosed) override;
+    // Message thread: shows the gate's current state. The lamp's timer calls
+    // it; the audio thread never reaches the editor.
+    void refreshGateLamp();
 
     // Edge length of the knobs for a scene of the given height.
     static int knobSizeForHeight (int height) noexcept;
 
     AttachedFilmStripSlider& getKnob (Knob which) noexcept { return *knobs[(size_t) which]; }
-    Gui::AttachedFilmstripOnOffButton& getPowerSwitch() noexcept { return powerSwitch; }
+    AttachedFilmstripOnOffButton& getPowerSwitch() noexcept { return powerSwitch; }
     juce::ImageComponent& getGateLamp() noexcept { return gateLamp; }
     bool isLampShowingClosed() const;
 
 private:
-    void handleAsyncUpdate() override;
+    static constexpr int lampRefreshHz = 30;
 
-    Vantor::NoiseGate<float>& noiseGate;
+    void timerCallback() override { refreshGateLamp(); }
+
+    const MainProcessor& processor;
     juce::Image knobStrip;
     juce::ImageComponent background;
     juce::ImageComponent gateLamp;
     juce::Image gateOpenImage, gateClosedImage;
-    Gui::AttachedFilmstripOnOffButton powerSwitch;
+    AttachedFilmstripOnOffButton powerSwitch;
     std::array<std::unique_ptr<AttachedFilmStripSlider>, numKnobs> knobs;
-    std::atomic<bool> gateClosed { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpSceneComponent)
 };
+} // namespace Gui

@@ -2,14 +2,16 @@
 #include "BinaryData.h"
 #include "FileDialogs.h"
 #include "Filmstrip.h"
-#include "effects/ImpulseResponseProcessor.h"
+#include "stages/cabinet/ImpulseResponseProcessor.h"
 
+namespace Gui
+{
 CabinetSceneComponent::CabinetSceneComponent (ImpulseResponseProcessor& cabinet, juce::AudioProcessorEditor& editor,
-                                              const IRParameters& impulseResponse, Gui::FileDialogs& fileDialogs)
+                                              const IRParameters& impulseResponse, FileDialogs& fileDialogs)
     : leftLoader (cabinet, editor, impulseResponse, IRLoaderComponent::leftSide, fileDialogs),
       rightLoader (cabinet, editor, impulseResponse, IRLoaderComponent::rightSide, fileDialogs)
 {
-    background.setImage (Gui::loadEmbeddedImage (BinaryData::VantorCabinetDefault_jpg, BinaryData::VantorCabinetDefault_jpgSize),
+    background.setImage (loadEmbeddedImage (BinaryData::VantorCabinetDefault_jpg, BinaryData::VantorCabinetDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
     addAndMakeVisible (background);
     addAndMakeVisible (leftLoader);
@@ -29,3 +31,4 @@ void CabinetSceneComponent::resized()
     leftLoader.setBounds (margin, y, panelWidth, panelHeight);
     rightLoader.setBounds (w - margin - panelWidth, y, panelWidth, panelHeight);
 }
+} // namespace Gui

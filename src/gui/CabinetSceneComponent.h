@@ -6,10 +6,10 @@
 
 class ImpulseResponseProcessor;
 struct IRParameters;
+
 namespace Gui
 {
 class FileDialogs;
-}
 
 // The "Cabinet" page: the speaker cabinet with one loader panel per cabinet
 // path, the left path's on the left.
@@ -17,7 +17,7 @@ class CabinetSceneComponent : public juce::Component
 {
 public:
     CabinetSceneComponent (ImpulseResponseProcessor& cabinet, juce::AudioProcessorEditor& editor,
-                           const IRParameters& impulseResponse, Gui::FileDialogs& fileDialogs);
+                           const IRParameters& impulseResponse, FileDialogs& fileDialogs);
 
     void resized() override;
 
@@ -31,3 +31,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabinetSceneComponent)
 };
+} // namespace Gui

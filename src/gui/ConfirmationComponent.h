@@ -34,7 +34,7 @@ public:
 private:
     void buttonClicked (juce::Button* button) override;
 
-    Gui::LookAndFeel lookAndFeel;
+    LookAndFeel lookAndFeel;
     juce::TextButton cancelButton { "Cancel" };
     juce::TextButton confirmButton { "Confirm" };
     juce::Label messageLabel;

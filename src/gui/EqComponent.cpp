@@ -1,7 +1,9 @@
 #include "EqComponent.h"
 #include "BinaryData.h"
-#include "effects/EqProcessor.h"
+#include "stages/eq/EqParameters.h"
 
+namespace Gui
+{
 namespace
 {
 int truncated (double value) noexcept
@@ -11,11 +13,11 @@ int truncated (double value) noexcept
 } // namespace
 
 EqComponent::EqComponent (juce::AudioProcessorEditor& editor, const EqParameters& parameters)
-    : powerStrip (Gui::loadEmbeddedImage (BinaryData::PowerToggleSpritesheet_png,
+    : powerStrip (loadEmbeddedImage (BinaryData::PowerToggleSpritesheet_png,
                                           BinaryData::PowerToggleSpritesheet_pngSize)),
-      activeStrip (Gui::loadEmbeddedImage (BinaryData::SliderEqActiveSpritesheet_png,
+      activeStrip (loadEmbeddedImage (BinaryData::SliderEqActiveSpritesheet_png,
                                            BinaryData::SliderEqActiveSpritesheet_pngSize)),
-      inactiveStrip (Gui::loadEmbeddedImage (BinaryData::SliderEqInactiveSpritesheet_png,
+      inactiveStrip (loadEmbeddedImage (BinaryData::SliderEqInactiveSpritesheet_png,
                                              BinaryData::SliderEqInactiveSpritesheet_pngSize)),
       currentSliderStrip (activeStrip),
       powerSwitch (*parameters.enabledEq, [this] (bool isOn) { showEqSwitchedOn (isOn); })
@@ -25,7 +27,7 @@ EqComponent::EqComponent (juce::AudioProcessorEditor& editor, const EqParameters
         sliders[i] = std::make_unique<AttachedVerticalSlider> (editor, *bands[i], activeStrip);
 
     powerSwitch.setFilmstripImage (powerStrip);
-    face.setImage (Gui::loadEmbeddedImage (BinaryData::EqBackground_png, BinaryData::EqBackground_pngSize),
+    face.setImage (loadEmbeddedImage (BinaryData::EqBackground_png, BinaryData::EqBackground_pngSize),
                    juce::RectanglePlacement::stretchToFit);
 
     // The switch does not call back while it is built, so bring the faders
@@ -75,3 +77,4 @@ void EqComponent::resized()
         slider.setCentrePosition (firstX + (int) band * bandStep, y);
     }
 }
+} // namespace Gui

@@ -8,6 +8,8 @@
 
 struct EqParameters;
 
+namespace Gui
+{
 // The nine-band graphic equaliser unit: a power lever and nine faders. While
 // the EQ is off the faders show a greyed strip and ignore the mouse.
 class EqComponent : public juce::Component
@@ -19,7 +21,7 @@ public:
 
     void resized() override;
 
-    Gui::AttachedFilmstripOnOffButton& getPowerSwitch() noexcept { return powerSwitch; }
+    AttachedFilmstripOnOffButton& getPowerSwitch() noexcept { return powerSwitch; }
     AttachedVerticalSlider& getSlider (int band) noexcept { return *sliders[(size_t) band]; }
     // The strip the faders currently draw: the active or the inactive one.
     const juce::Image& getSliderStrip() const noexcept { return currentSliderStrip; }
@@ -33,8 +35,9 @@ private:
     juce::Image activeStrip, inactiveStrip;
     juce::ImageComponent face;
     juce::Image currentSliderStrip;
-    Gui::AttachedFilmstripOnOffButton powerSwitch;
+    AttachedFilmstripOnOffButton powerSwitch;
     std::array<std::unique_ptr<AttachedVerticalSlider>, numBands> sliders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqComponent)
 };
+} // namespace Gui

@@ -1,12 +1,14 @@
 #include "EqSceneComponent.h"
 #include "BinaryData.h"
 #include "Filmstrip.h"
-#include "effects/EqProcessor.h"
+#include "stages/eq/EqParameters.h"
 
+namespace Gui
+{
 EqSceneComponent::EqSceneComponent (juce::AudioProcessorEditor& editor, const EqParameters& eq)
     : eqUnit (editor, eq)
 {
-    background.setImage (Gui::loadEmbeddedImage (BinaryData::VantorEQDefault_jpg, BinaryData::VantorEQDefault_jpgSize),
+    background.setImage (loadEmbeddedImage (BinaryData::VantorEQDefault_jpg, BinaryData::VantorEQDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
     addAndMakeVisible (background);
     addAndMakeVisible (eqUnit);
@@ -21,3 +23,4 @@ void EqSceneComponent::resized()
     const auto unitWidth = (int) (w * 0.72);
     eqUnit.setBounds (w / 2 - unitWidth / 2, (int) (h * 0.275), unitWidth, (int) (h * 0.46));
 }
+} // namespace Gui

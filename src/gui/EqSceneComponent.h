@@ -6,6 +6,8 @@
 
 struct EqParameters;
 
+namespace Gui
+{
 // The "EQ" page: the nine-band graphic equaliser unit in front of a photograph.
 class EqSceneComponent : public juce::Component
 {
@@ -22,3 +24,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqSceneComponent)
 };
+} // namespace Gui

@@ -3,6 +3,8 @@
 #include "FileDialogs.h"
 #include "Filmstrip.h"
 
+namespace Gui
+{
 namespace
 {
 const IRParameters& checked (const IRParameters& parameters) noexcept
@@ -25,10 +27,10 @@ bool namesExistingFile (const juce::String& fullPath)
 } // namespace
 
 IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, juce::AudioProcessorEditor& editor,
-                                      const IRParameters& parameters, Side sideToUse, Gui::FileDialogs& dialogs)
-    : polarityStrip (Gui::loadEmbeddedImage (BinaryData::polarityswitchspritesheet_png,
+                                      const IRParameters& parameters, Side sideToUse, FileDialogs& dialogs)
+    : polarityStrip (loadEmbeddedImage (BinaryData::polarityswitchspritesheet_png,
                                              BinaryData::polarityswitchspritesheet_pngSize)),
-      onOffStrip (Gui::loadEmbeddedImage (BinaryData::irloaderswitchspritesheet_png,
+      onOffStrip (loadEmbeddedImage (BinaryData::irloaderswitchspritesheet_png,
                                           BinaryData::irloaderswitchspritesheet_pngSize)),
       cabinet (cabinetToUse),
       fileDialogs (dialogs),
@@ -343,3 +345,4 @@ void IRLoaderComponent::resized()
         onSwitch.setBounds (w - 54, top + 204, 44, 44);
     }
 }
+} // namespace Gui

@@ -5,12 +5,12 @@
 #include "LookAndFeel.h"
 #include "ParameterControls.h"
 #include "ToggleControls.h"
-#include "effects/ImpulseResponseProcessor.h"
+#include "stages/cabinet/ImpulseResponseProcessor.h"
+
 
 namespace Gui
 {
 class FileDialogs;
-}
 
 // One cabinet path's panel: the grouped menu of built-in responses with an
 // entry for an external file, arrows that step through the built-in list (or
@@ -33,7 +33,7 @@ public:
     static constexpr const char* dialogTitle = "Select impulse response to load...";
 
     IRLoaderComponent (ImpulseResponseProcessor& cabinet, juce::AudioProcessorEditor& editor,
-                       const IRParameters& parameters, Side side, Gui::FileDialogs& fileDialogs);
+                       const IRParameters& parameters, Side side, FileDialogs& fileDialogs);
     ~IRLoaderComponent() override;
 
     // Shows the file and hands it to the cabinet; an empty path goes back to
@@ -54,8 +54,8 @@ public:
     juce::TextButton& getPreviousButton() noexcept { return previousButton; }
     juce::TextButton& getNextButton() noexcept { return nextButton; }
     AttachedSlider& getLevelKnob() noexcept { return level; }
-    Gui::AttachedFilmstripOnOffButton& getPolaritySwitch() noexcept { return polaritySwitch; }
-    Gui::AttachedFilmstripOnOffButton& getOnSwitch() noexcept { return onSwitch; }
+    AttachedFilmstripOnOffButton& getPolaritySwitch() noexcept { return polaritySwitch; }
+    AttachedFilmstripOnOffButton& getOnSwitch() noexcept { return onSwitch; }
     const juce::StringArray& getSiblingFiles() const noexcept { return siblingFiles; }
     const juce::String& getCurrentExternalPath() const noexcept { return currentExternalPath; }
     int getLastBuiltInIndex() const noexcept { return lastBuiltInIndex; }
@@ -79,11 +79,11 @@ private:
 
     juce::Image polarityStrip, onOffStrip;
     ImpulseResponseProcessor& cabinet;
-    Gui::FileDialogs& fileDialogs;
+    FileDialogs& fileDialogs;
     juce::RangedAudioParameter& indexParameter;
-    Gui::LookAndFeelDotRotary lookAndFeel;
-    Gui::AttachedFilmstripOnOffButton onSwitch;
-    Gui::AttachedFilmstripOnOffButton polaritySwitch;
+    LookAndFeelDotRotary lookAndFeel;
+    AttachedFilmstripOnOffButton onSwitch;
+    AttachedFilmstripOnOffButton polaritySwitch;
     AttachedCombo menu;
     AttachedSlider level;
     juce::TextButton previousButton { "<" }, nextButton { ">" };
@@ -102,3 +102,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IRLoaderComponent)
 };
+} // namespace Gui

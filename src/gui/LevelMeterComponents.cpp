@@ -45,12 +45,11 @@ void GradientLevelMeter::paint (juce::Graphics& g)
         g.fillRect (0.0f, height - bar, width, bar);
     }
 }
-} // namespace Gui
 
 //==============================================================================
 AudioLevelComponent::AudioLevelComponent (juce::AudioProcessorEditor& editor,
                                           juce::RangedAudioParameter& levelParameter,
-                                          Gui::LevelFunction firstChannel, Gui::LevelFunction secondChannel)
+                                          LevelFunction firstChannel, LevelFunction secondChannel)
     : knob (editor, levelParameter, true),
       firstMeter (std::move (firstChannel)),
       secondMeter (std::move (secondChannel))
@@ -82,3 +81,4 @@ void AudioLevelComponent::resized()
     firstMeter.setBounds (34, meterTop, 6, meterHeight);
     secondMeter.setBounds (44, meterTop, 6, meterHeight);
 }
+} // namespace Gui

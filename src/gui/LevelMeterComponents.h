@@ -34,7 +34,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GradientLevelMeter)
 };
-} // namespace Gui
 
 // The input or output section: the level knob above the two channel meters.
 class AudioLevelComponent : public juce::Component
@@ -43,20 +42,21 @@ public:
     static constexpr int meterTop = 140;
 
     AudioLevelComponent (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& levelParameter,
-                         Gui::LevelFunction firstChannel, Gui::LevelFunction secondChannel);
+                         LevelFunction firstChannel, LevelFunction secondChannel);
     ~AudioLevelComponent() override;
 
     AttachedSlider& getKnob() noexcept { return knob; }
-    Gui::GradientLevelMeter& getFirstMeter() noexcept { return firstMeter; }
-    Gui::GradientLevelMeter& getSecondMeter() noexcept { return secondMeter; }
+    GradientLevelMeter& getFirstMeter() noexcept { return firstMeter; }
+    GradientLevelMeter& getSecondMeter() noexcept { return secondMeter; }
 
     void resized() override;
 
 private:
-    Gui::LookAndFeelDotRotary lookAndFeel;
+    LookAndFeelDotRotary lookAndFeel;
     AttachedSlider knob;
-    Gui::GradientLevelMeter firstMeter;
-    Gui::GradientLevelMeter secondMeter;
+    GradientLevelMeter firstMeter;
+    GradientLevelMeter secondMeter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLevelComponent)
 };
+} // namespace Gui

@@ -1,7 +1,9 @@
 #include "MainEditor.h"
 #include "BinaryData.h"
-#include "processor/MainAudioProcessor.h"
+#include "processor/MainProcessor.h"
 
+namespace Gui
+{
 namespace
 {
 struct PageButtonBinding
@@ -30,12 +32,12 @@ const std::array<PageButtonBinding, MainEditor::numPageButtons>& pageButtonBindi
 }
 } // namespace
 
-MainEditor::MainEditor (MainAudioProcessor& processor)
-    : MainEditor (processor, std::make_unique<Gui::NativeFileDialogs>())
+MainEditor::MainEditor (MainProcessor& processor)
+    : MainEditor (processor, std::make_unique<NativeFileDialogs>())
 {
 }
 
-MainEditor::MainEditor (MainAudioProcessor& processor, std::unique_ptr<Gui::FileDialogs> dialogs)
+MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> dialogs)
     : juce::AudioProcessorEditor (processor),
       mainProcessor (processor),
       fileDialogs (std::move (dialogs)),
@@ -52,12 +54,12 @@ MainEditor::MainEditor (MainAudioProcessor& processor, std::unique_ptr<Gui::File
     const auto& bindings = pageButtonBindings();
 
     for (size_t i = 0; i < bindings.size(); ++i)
-        pageButtonImages[i] = Gui::loadEmbeddedImage (bindings[i].imageData, bindings[i].imageSize);
+        pageButtonImages[i] = loadEmbeddedImage (bindings[i].imageData, bindings[i].imageSize);
 
     for (size_t i = 0; i < bindings.size(); ++i)
         pageButtons[i] = makePageButton ((PageButton) i);
 
-    logo.setImage (Gui::loadEmbeddedImage (BinaryData::quillonaudiologo_png, BinaryData::quillonaudiologo_pngSize),
+    logo.setImage (loadEmbeddedImage (BinaryData::quillonaudiologo_png, BinaryData::quillonaudiologo_pngSize),
                    juce::RectanglePlacement::centred);
 
     presetPanel.addListener (this);
@@ -142,9 +144,10 @@ void MainEditor::resized()
     presetPanel.setBounds (centre + 128, 20, 400, 44);
 }
 
-void MainEditor::presetPanelChanged (Gui::PresetPanelComponent&)
+void MainEditor::presetPanelChanged (PresetPanelComponent&)
 {
     // A load replaces the whole state; make sure the audio thread re-reads
     // every parameter even if no single parameter callback fired.
     mainProcessor.markParametersChanged();
 }
+} // namespace Gui

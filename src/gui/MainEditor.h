@@ -7,12 +7,14 @@
 #include "ToggleControls.h"
 #include "VersionComponent.h"
 
-class MainAudioProcessor;
+class MainProcessor;
 
+namespace Gui
+{
 // The editor: four full-size pages under a fixed frame of page buttons,
 // preset panel, level sections, stereo switch, logo and version. It holds no
 // audio state; everything it shows is read back from the processor.
-class MainEditor : public juce::AudioProcessorEditor, private Gui::PresetPanelComponent::Listener
+class MainEditor : public juce::AudioProcessorEditor, private PresetPanelComponent::Listener
 {
 public:
     static constexpr int defaultWidth = 1300;
@@ -33,15 +35,15 @@ public:
         numPageButtons
     };
 
-    explicit MainEditor (MainAudioProcessor& processor);
+    explicit MainEditor (MainProcessor& processor);
     // Lets tests answer the file dialogs.
-    MainEditor (MainAudioProcessor& processor, std::unique_ptr<Gui::FileDialogs> fileDialogs);
+    MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> fileDialogs);
     ~MainEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    Gui::PresetPanelComponent& getPresetPanel() noexcept { return presetPanel; }
+    PresetPanelComponent& getPresetPanel() noexcept { return presetPanel; }
     AudioLevelComponent& getInputLevels() noexcept { return inputLevels; }
     AudioLevelComponent& getOutputLevels() noexcept { return outputLevels; }
     OnOffToggleButton& getStereoSwitch() noexcept { return stereoSwitch; }
@@ -49,17 +51,17 @@ public:
     SimpleFilmstripToggleButton& getPageButton (PageButton which) noexcept { return *pageButtons[(size_t) which]; }
     juce::ImageComponent& getLogo() noexcept { return logo; }
     VersionComponent& getVersion() noexcept { return version; }
-    Gui::FileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
+    FileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
 
 private:
-    void presetPanelChanged (Gui::PresetPanelComponent& panel) override;
+    void presetPanelChanged (PresetPanelComponent& panel) override;
     std::unique_ptr<SimpleFilmstripToggleButton> makePageButton (PageButton which);
     void selectPage (PageButton which);
 
-    MainAudioProcessor& mainProcessor;
+    MainProcessor& mainProcessor;
     juce::ComponentBoundsConstrainer constrainer;
-    std::unique_ptr<Gui::FileDialogs> fileDialogs;
-    Gui::PresetPanelComponent presetPanel;
+    std::unique_ptr<FileDialogs> fileDialogs;
+    PresetPanelComponent presetPanel;
     AudioLevelComponent inputLevels;
     AudioLevelComponent outputLevels;
     OnOffToggleButton stereoSwitch;
@@ -71,3 +73,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEditor)
 };
+} // namespace Gui

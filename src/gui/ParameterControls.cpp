@@ -1,5 +1,7 @@
 #include "ParameterControls.h"
 
+namespace Gui
+{
 namespace
 {
 constexpr int maximumNameLength = 1024;
@@ -33,8 +35,6 @@ void ComponentWithParamMenu::mouseUp (const juce::MouseEvent& event)
 }
 
 //==============================================================================
-namespace Gui
-{
 FilmStripKnob::FilmStripKnob (juce::Image image, juce::Slider::SliderStyle style, int inset)
     : horizontalInset (inset)
 {
@@ -75,7 +75,6 @@ void FilmStripKnob::paint (juce::Graphics& g)
 {
     strip.drawFrame (g, getFrameIndex(), getFrameArea());
 }
-} // namespace Gui
 
 //==============================================================================
 AttachedFilmStripSlider::AttachedFilmStripSlider (juce::AudioProcessorEditor& editorToUse,
@@ -248,3 +247,4 @@ void AttachedCombo::resized()
 {
     combo.setBounds (getLocalBounds());
 }
+} // namespace Gui

@@ -4,6 +4,8 @@
 #include "Filmstrip.h"
 #include "LookAndFeel.h"
 
+namespace Gui
+{
 // Base of the knob, slider and combo wrappers: a right click anywhere on the
 // control opens the host's own menu for the parameter, where the host offers one.
 class ComponentWithParamMenu : public juce::Component
@@ -24,8 +26,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentWithParamMenu)
 };
 
-namespace Gui
-{
 // A slider drawn as one frame of a 120-frame strip; the frame follows the
 // value linearly over the range, whatever skew the range has.
 class FilmStripKnob : public juce::Slider
@@ -48,7 +48,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnob)
 };
-} // namespace Gui
 
 // A rotary filmstrip knob bound to a float parameter; no name, no text.
 class AttachedFilmStripSlider : public ComponentWithParamMenu
@@ -58,11 +57,11 @@ public:
                              juce::Image image);
     ~AttachedFilmStripSlider() override;
 
-    Gui::FilmStripKnob& getKnob() noexcept { return knob; }
+    FilmStripKnob& getKnob() noexcept { return knob; }
     void resized() override;
 
 private:
-    Gui::FilmStripKnob knob;
+    FilmStripKnob knob;
     juce::SliderParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedFilmStripSlider)
@@ -78,13 +77,13 @@ public:
                             juce::Image image);
     ~AttachedVerticalSlider() override;
 
-    Gui::FilmStripKnob& getKnob() noexcept { return knob; }
+    FilmStripKnob& getKnob() noexcept { return knob; }
     juce::Label& getLabel() noexcept { return label; }
     void resized() override;
 
 private:
-    Gui::LookAndFeel lookAndFeel;
-    Gui::FilmStripKnob knob;
+    LookAndFeel lookAndFeel;
+    FilmStripKnob knob;
     juce::Label label;
     juce::SliderParameterAttachment attachment;
 
@@ -144,3 +143,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedCombo)
 };
+} // namespace Gui

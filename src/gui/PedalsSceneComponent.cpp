@@ -1,14 +1,16 @@
 #include "PedalsSceneComponent.h"
 #include "BinaryData.h"
 #include "Filmstrip.h"
-#include "effects/PedalsProcessor.h"
+#include "stages/pedals/PedalsParameters.h"
 
-using Gui::PedalLayout::truncated;
+namespace Gui
+{
+using PedalLayout::truncated;
 
 PedalsSceneComponent::PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals)
     : tweaker (editor, pedals.tweaker), ts808 (editor, pedals.ts808), howler (editor, pedals.howler)
 {
-    background.setImage (Gui::loadEmbeddedImage (BinaryData::VantorPedalsDefault_jpg, BinaryData::VantorPedalsDefault_jpgSize),
+    background.setImage (loadEmbeddedImage (BinaryData::VantorPedalsDefault_jpg, BinaryData::VantorPedalsDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
     addAndMakeVisible (background);
     addAndMakeVisible (tweaker);
@@ -38,3 +40,4 @@ void PedalsSceneComponent::resized()
     const auto tweakerX = ts808X + truncated (w * 0.039) + gap + pedalWidth;
     tweaker.setBounds (tweakerX, y, pedalWidth, pedalHeight);
 }
+} // namespace Gui

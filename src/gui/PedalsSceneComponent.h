@@ -8,6 +8,8 @@
 
 struct PedalsParameters;
 
+namespace Gui
+{
 // The "Pedals" page: the floor with the three stomp boxes, from left to right
 // The Howler, the Faux-tin overdrive and the Tweaker EQ.
 class PedalsSceneComponent : public juce::Component
@@ -29,3 +31,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsSceneComponent)
 };
+} // namespace Gui

@@ -65,7 +65,7 @@ private:
 
     Service::PresetManager& presetManager;
     FileDialogs& fileDialogs;
-    Gui::LookAndFeel lookAndFeel;
+    LookAndFeel lookAndFeel;
     juce::TextButton saveButton { "Save" };
     juce::TextButton deleteButton { "Delete" };
     juce::TextButton previousButton { "<" };

@@ -1,20 +1,22 @@
 #include "TS808Component.h"
 #include "BinaryData.h"
-#include "neural/TS808Processor.h"
+#include "stages/pedals/TS808Parameters.h"
 
-using namespace Gui::PedalLayout;
+namespace Gui
+{
+using namespace PedalLayout;
 
 TS808Component::TS808Component (juce::AudioProcessorEditor& editor, const TS808Parameters& parameters)
-    : knobStrip (Gui::loadEmbeddedImage (BinaryData::knobts808spritesheet_png, BinaryData::knobts808spritesheet_pngSize)),
-      body (Gui::loadEmbeddedImage (BinaryData::ts808on_png, BinaryData::ts808on_pngSize),
-            Gui::loadEmbeddedImage (BinaryData::ts808off_png, BinaryData::ts808off_pngSize)),
+    : knobStrip (loadEmbeddedImage (BinaryData::knobts808spritesheet_png, BinaryData::knobts808spritesheet_pngSize)),
+      body (loadEmbeddedImage (BinaryData::ts808on_png, BinaryData::ts808on_pngSize),
+            loadEmbeddedImage (BinaryData::ts808off_png, BinaryData::ts808off_pngSize)),
       footswitch (*parameters.enabled, [this] (bool isOn) { body.showSwitchedOn (isOn); }),
       overdrive (editor, *parameters.overdrive, knobStrip),
       tone (editor, *parameters.tone, knobStrip),
       level (editor, *parameters.gain, knobStrip)
 {
     footswitch.setFilmstripImage (
-        Gui::loadEmbeddedImage (BinaryData::ts808bypassspritesheet_png, BinaryData::ts808bypassspritesheet_pngSize));
+        loadEmbeddedImage (BinaryData::ts808bypassspritesheet_png, BinaryData::ts808bypassspritesheet_pngSize));
     body.showSwitchedOn (parameters.enabled->get());
 
     addAndMakeVisible (body);
@@ -40,3 +42,4 @@ void TS808Component::resized()
     const auto switchWidth = truncated (h * 0.24);
     footswitch.setBounds (centreX - switchWidth / 2, truncated (h * 0.71), switchWidth, truncated (h * 0.2));
 }
+} // namespace Gui

@@ -6,6 +6,8 @@
 
 struct TS808Parameters;
 
+namespace Gui
+{
 // The "Faux-tin" overdrive pedal: overdrive, tone and level knobs over the
 // picture, and a footswitch on its enable parameter.
 class TS808Component : public juce::Component
@@ -15,7 +17,7 @@ public:
 
     void resized() override;
 
-    Gui::PedalBody& getBody() noexcept { return body; }
+    PedalBody& getBody() noexcept { return body; }
     FilmstripToggleButton& getFootswitch() noexcept { return footswitch; }
     AttachedFilmStripSlider& getOverdriveKnob() noexcept { return overdrive; }
     AttachedFilmStripSlider& getToneKnob() noexcept { return tone; }
@@ -23,9 +25,10 @@ public:
 
 private:
     juce::Image knobStrip;
-    Gui::PedalBody body;
+    PedalBody body;
     FilmstripToggleButton footswitch;
     AttachedFilmStripSlider overdrive, tone, level;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TS808Component)
 };
+} // namespace Gui

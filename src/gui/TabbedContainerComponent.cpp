@@ -1,8 +1,10 @@
 #include "TabbedContainerComponent.h"
-#include "processor/MainAudioProcessor.h"
+#include "processor/MainProcessor.h"
 
-TabbedContainerComponent::TabbedContainerComponent (juce::AudioProcessorEditor& editor, MainAudioProcessor& processor,
-                                                    Gui::FileDialogs& fileDialogs)
+namespace Gui
+{
+TabbedContainerComponent::TabbedContainerComponent (juce::AudioProcessorEditor& editor, MainProcessor& processor,
+                                                    FileDialogs& fileDialogs)
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
       pedals (editor, processor.getMainParameters().pedals),
       amp (processor, editor, processor.getMainParameters().amp, processor.getMainParameters().assault),
@@ -25,3 +27,4 @@ void TabbedContainerComponent::resized()
         if (auto* page = getTabContentComponent (i))
             page->setBounds (getLocalBounds());
 }
+} // namespace Gui

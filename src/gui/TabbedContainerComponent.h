@@ -5,8 +5,10 @@
 #include "EqSceneComponent.h"
 #include "PedalsSceneComponent.h"
 
-class MainAudioProcessor;
+class MainProcessor;
 
+namespace Gui
+{
 // The four full-size pages. The tab bar of the base class is never shown:
 // pages change only through the editor's page buttons.
 class TabbedContainerComponent : public juce::TabbedComponent
@@ -20,8 +22,8 @@ public:
         cabinetPage = 3
     };
 
-    TabbedContainerComponent (juce::AudioProcessorEditor& editor, MainAudioProcessor& processor,
-                              Gui::FileDialogs& fileDialogs);
+    TabbedContainerComponent (juce::AudioProcessorEditor& editor, MainProcessor& processor,
+                              FileDialogs& fileDialogs);
 
     void resized() override;
 
@@ -42,3 +44,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabbedContainerComponent)
 };
+} // namespace Gui

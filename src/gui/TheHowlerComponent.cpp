@@ -1,16 +1,18 @@
 #include "TheHowlerComponent.h"
 #include "BinaryData.h"
-#include "effects/TheHowlerProcessor.h"
+#include "stages/pedals/HowlerParameters.h"
 
-using namespace Gui::PedalLayout;
+namespace Gui
+{
+using namespace PedalLayout;
 
 TheHowlerComponent::TheHowlerComponent (juce::AudioProcessorEditor& editor, const HowlerParameters& parameters)
-    : body (Gui::loadEmbeddedImage (BinaryData::TheHowlerDefault_png, BinaryData::TheHowlerDefault_pngSize),
-            Gui::loadEmbeddedImage (BinaryData::TheHowlerBypass_png, BinaryData::TheHowlerBypass_pngSize)),
+    : body (loadEmbeddedImage (BinaryData::TheHowlerDefault_png, BinaryData::TheHowlerDefault_pngSize),
+            loadEmbeddedImage (BinaryData::TheHowlerBypass_png, BinaryData::TheHowlerBypass_pngSize)),
       footswitch (*parameters.enabled, [this] (bool isOn) { body.showSwitchedOn (isOn); }),
       mix (editor, *parameters.mix, true)
 {
-    footswitch.setFilmstripImage (Gui::loadEmbeddedImage (BinaryData::FootSwitch_png, BinaryData::FootSwitch_pngSize));
+    footswitch.setFilmstripImage (loadEmbeddedImage (BinaryData::FootSwitch_png, BinaryData::FootSwitch_pngSize));
     mix.setLookAndFeel (&lookAndFeel);
     body.showSwitchedOn (parameters.enabled->get());
 
@@ -36,3 +38,4 @@ void TheHowlerComponent::resized()
     const auto mixSize = truncated (100.0 + 80.0 * knobScale (h));
     mix.setBounds (w / 2 - mixSize / 2, truncated (h * 0.49), mixSize, mixSize);
 }
+} // namespace Gui

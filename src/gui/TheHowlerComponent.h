@@ -7,6 +7,8 @@
 
 struct HowlerParameters;
 
+namespace Gui
+{
 // The distortion pedal: a drawn mix knob with its name over the picture, and
 // a footswitch on its enable parameter. Its other settings have no control.
 class TheHowlerComponent : public juce::Component
@@ -17,15 +19,16 @@ public:
 
     void resized() override;
 
-    Gui::PedalBody& getBody() noexcept { return body; }
+    PedalBody& getBody() noexcept { return body; }
     FilmstripToggleButton& getFootswitch() noexcept { return footswitch; }
     AttachedSlider& getMixKnob() noexcept { return mix; }
 
 private:
-    Gui::PedalBody body;
-    Gui::LookAndFeelLineRotary lookAndFeel;
+    PedalBody body;
+    LookAndFeelLineRotary lookAndFeel;
     FilmstripToggleButton footswitch;
     AttachedSlider mix;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TheHowlerComponent)
 };
+} // namespace Gui

@@ -1,5 +1,7 @@
 #include "ToggleControls.h"
 
+namespace Gui
+{
 namespace
 {
 constexpr int maximumNameLength = 1024;
@@ -12,8 +14,6 @@ bool isSwitchedOn (float value) noexcept
 } // namespace
 
 //==============================================================================
-namespace Gui
-{
 AttachedFilmstripOnOffButton::AttachedFilmstripOnOffButton (juce::RangedAudioParameter& parameter,
                                                             std::function<void (bool)> callback)
     : juce::ToggleButton (parameter.getName (maximumNameLength)),
@@ -56,7 +56,6 @@ void AttachedFilmstripOnOffButton::paintButton (juce::Graphics& g, bool, bool)
     const auto x = getToggleState() ? 4.0f + track.getWidth() - diameter - margin : 4.0f + margin;
     g.fillEllipse (x, 4.0f + margin, diameter, diameter);
 }
-} // namespace Gui
 
 //==============================================================================
 SimpleFilmstripToggleButton::SimpleFilmstripToggleButton (juce::RangedAudioParameter* parameterToUse,
@@ -215,3 +214,4 @@ void OnOffToggleButton::resized()
     label.setBounds (8, 8, width, juce::jmax (0, labelHeight - 8));
     button.setBounds (8, labelHeight + 8, width, juce::jmax (0, height - labelHeight - 8));
 }
+} // namespace Gui

@@ -18,13 +18,12 @@ public:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    Gui::Filmstrip strip;
+    Filmstrip strip;
     std::function<void (bool)> onToggle;
     juce::ButtonParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedFilmstripOnOffButton)
 };
-} // namespace Gui
 
 // A page button: a left click selects its page, a right click switches the
 // page's section on or off; the image is dimmed while the section is off.
@@ -51,7 +50,7 @@ private:
     void parameterGestureChanged (int, bool) override {}
     void handleAsyncUpdate() override;
 
-    Gui::Filmstrip strip;
+    Filmstrip strip;
     std::function<void (bool)> selectAction;
     juce::RangedAudioParameter* parameter;
     bool sectionEnabled = true;
@@ -73,7 +72,7 @@ public:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    Gui::Filmstrip strip;
+    Filmstrip strip;
     juce::RangedAudioParameter& parameter;
     std::function<void (bool)> onChange;
     juce::ParameterAttachment attachment;
@@ -89,14 +88,15 @@ public:
     OnOffToggleButton (juce::RangedAudioParameter& parameter, const juce::String& onText, const juce::String& offText);
 
     juce::Label& getLabel() noexcept { return label; }
-    Gui::AttachedFilmstripOnOffButton& getButton() noexcept { return button; }
+    AttachedFilmstripOnOffButton& getButton() noexcept { return button; }
 
     void resized() override;
 
 private:
     juce::Label label;
     juce::String onText, offText;
-    Gui::AttachedFilmstripOnOffButton button;
+    AttachedFilmstripOnOffButton button;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnOffToggleButton)
 };
+} // namespace Gui

@@ -1,14 +1,16 @@
 #include "TweakerComponent.h"
 #include "BinaryData.h"
-#include "effects/TweakerProcessor.h"
+#include "stages/pedals/TweakerParameters.h"
 
-using namespace Gui::PedalLayout;
+namespace Gui
+{
+using namespace PedalLayout;
 
 TweakerComponent::TweakerComponent (juce::AudioProcessorEditor& editor, const TweakerParameters& parameters)
     : knobStrip (
-          Gui::loadEmbeddedImage (BinaryData::knobroundspritesheet_png, BinaryData::knobroundspritesheet_pngSize)),
-      body (Gui::loadEmbeddedImage (BinaryData::tweakerbodyon_png, BinaryData::tweakerbodyon_pngSize),
-            Gui::loadEmbeddedImage (BinaryData::tweakerbodyoff_png, BinaryData::tweakerbodyoff_pngSize)),
+          loadEmbeddedImage (BinaryData::knobroundspritesheet_png, BinaryData::knobroundspritesheet_pngSize)),
+      body (loadEmbeddedImage (BinaryData::tweakerbodyon_png, BinaryData::tweakerbodyon_pngSize),
+            loadEmbeddedImage (BinaryData::tweakerbodyoff_png, BinaryData::tweakerbodyoff_pngSize)),
       footswitch (*parameters.enabled, [this] (bool isOn) { body.showSwitchedOn (isOn); })
 {
     const std::array<juce::RangedAudioParameter*, numKnobs> knobParameters { parameters.level, parameters.high,
@@ -17,7 +19,7 @@ TweakerComponent::TweakerComponent (juce::AudioProcessorEditor& editor, const Tw
     for (size_t i = 0; i < knobs.size(); ++i)
         knobs[i] = std::make_unique<AttachedFilmStripSlider> (editor, *knobParameters[i], knobStrip);
 
-    footswitch.setFilmstripImage (Gui::loadEmbeddedImage (BinaryData::FootSwitch_png, BinaryData::FootSwitch_pngSize));
+    footswitch.setFilmstripImage (loadEmbeddedImage (BinaryData::FootSwitch_png, BinaryData::FootSwitch_pngSize));
     body.showSwitchedOn (parameters.enabled->get());
 
     addAndMakeVisible (body);
@@ -46,3 +48,4 @@ void TweakerComponent::resized()
     const auto switchWidth = truncated (h * 0.2);
     footswitch.setBounds (centreX - switchWidth / 2 + 15, truncated (h * 0.79), switchWidth, truncated (h * 0.19));
 }
+} // namespace Gui

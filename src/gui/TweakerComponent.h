@@ -9,6 +9,8 @@
 
 struct TweakerParameters;
 
+namespace Gui
+{
 // The five-band EQ pedal: level, high, high-mid, low-mid and low knobs over
 // the picture, and a footswitch on its enable parameter.
 class TweakerComponent : public juce::Component
@@ -29,15 +31,16 @@ public:
 
     void resized() override;
 
-    Gui::PedalBody& getBody() noexcept { return body; }
+    PedalBody& getBody() noexcept { return body; }
     FilmstripToggleButton& getFootswitch() noexcept { return footswitch; }
     AttachedFilmStripSlider& getKnob (Knob which) noexcept { return *knobs[(size_t) which]; }
 
 private:
     juce::Image knobStrip;
-    Gui::PedalBody body;
+    PedalBody body;
     FilmstripToggleButton footswitch;
     std::array<std::unique_ptr<AttachedFilmStripSlider>, numKnobs> knobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TweakerComponent)
 };
+} // namespace Gui

@@ -1,5 +1,7 @@
 #include "VersionComponent.h"
 
+namespace Gui
+{
 juce::String VersionComponent::getText()
 {
     return juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString;
@@ -17,3 +19,4 @@ void VersionComponent::paint (juce::Graphics& g)
     g.setFont (14.0f);
     g.drawText (getText(), getLocalBounds(), juce::Justification::centred, true);
 }
+} // namespace Gui

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace Gui
+{
 // The product name and version in the editor's bottom-right corner.
 class VersionComponent : public juce::Component
 {
@@ -12,3 +14,4 @@ public:
 
     void paint (juce::Graphics& g) override;
 };
+} // namespace Gui

@@ -86,16 +86,7 @@ public:
     // Restores the files named by the first "CustomIRs" child and removes it.
     void readCustomIRs (juce::XmlElement& root);
 
-    // Parses a stored state or preset document; nullptr for text that is not
-    // one complete, well-formed document.
-    static std::unique_ptr<juce::XmlElement> parseStateDocument (const juce::String& text);
 
-    // Makes a parsed state document the parameter state. A PARAM without a
-    // value resets its parameter to the default; parameters the document does
-    // not mention, or whose value cannot be read as a number, keep their
-    // values. Unknown children and all root attributes stay in the tree, and
-    // afterwards every parameter's PARAM child carries its value.
-    void replaceState (juce::XmlElement& root);
 
     // True for a name that can be stored as a file directly inside the preset
     // folder on every platform.

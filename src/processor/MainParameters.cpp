@@ -1,5 +1,5 @@
 #include "MainParameters.h"
-#include "ParameterHelpers.h"
+#include "core/ParameterHelpers.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "effects/EqProcessor.h"
-#include "effects/ImpulseResponseProcessor.h"
-#include "effects/PedalsProcessor.h"
-#include "neural/AmpProcessor.h"
+#include "stages/eq/EqProcessor.h"
+#include "stages/cabinet/ImpulseResponseProcessor.h"
+#include "stages/pedals/PedalsProcessor.h"
+#include "stages/amp/AmpProcessor.h"
 
 // Non-owning pointers to every parameter, filled while the layout is built so
 // that the audio code never looks a parameter up by ID. The value-tree state

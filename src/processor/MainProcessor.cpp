@@ -1,57 +1,16 @@
 #include "MainProcessor.h"
-#include "ParameterHelpers.h"
-
-namespace
-{
-const juce::Identifier stateType { "state" };
-const juce::Identifier presetNameProperty { "presetName" };
-const juce::Identifier versionProperty { "version" };
-constexpr const char* stateVersion = "1.0.0";
-
-// The framework's block decoder trusts its input; a damaged block must be
-// refused here, before it reaches the XML parser.
-std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 blockMagic = 0x21324356;
-    constexpr int headerBytes = 8;
-
-    if (data == nullptr || sizeInBytes <= headerBytes)
-        return nullptr;
-
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != blockMagic)
-        return nullptr;
-
-    const auto storedLength = juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto length = (int) juce::jmin ((juce::int64) storedLength, (juce::int64) sizeInBytes - headerBytes);
-    if (storedLength == 0 || (storedLength & 0x80000000u) != 0)
-        return nullptr;
-
-    // The text may end early at its terminating zero.
-    const auto* text = bytes + headerBytes;
-    const auto textLength = (int) (std::find (text, text + length, '\0') - text);
-    if (textLength == 0 || ! juce::CharPointer_UTF8::isValidString (text, textLength))
-        return nullptr;
-
-    return Service::PresetManager::parseStateDocument (juce::String::fromUTF8 (text, textLength));
-}
-
-// Stages whose switch does not exist yet pass audio as if switched on.
-bool isSwitchedOff (const juce::AudioParameterBool* parameter) noexcept
-{
-    return parameter != nullptr && ! Vantor::Params::isOn (parameter);
-}
-} // namespace
+#include "core/ParameterHelpers.h"
+#include "state/StateDocument.h"
 
 MainProcessor::MainProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("In", juce::AudioChannelSet::mono(), true)
                                 .withOutput ("Out", juce::AudioChannelSet::mono(), true)),
-      valueTreeState (*this, nullptr, stateType, createParameterLayout (parameters))
+      valueTreeState (*this, nullptr, Vantor::State::stateType, createParameterLayout (parameters))
 {
     valueTreeState.state.addListener (this);
-    valueTreeState.state.setProperty (presetNameProperty, "", nullptr);
-    valueTreeState.state.setProperty (versionProperty, stateVersion, nullptr);
+    valueTreeState.state.setProperty (Vantor::State::presetNameProperty, "", nullptr);
+    valueTreeState.state.setProperty (Vantor::State::versionProperty, Vantor::State::stateVersion, nullptr);
 
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this);
 
@@ -59,7 +18,7 @@ MainProcessor::MainProcessor()
 
     for (auto* gain : { &signalChain.get<inputTrimIndex>(), &inputLevelGain,
                         &signalChain.get<outputTrimIndex>(), &outputLevelGain })
-        gain->setRampDurationSeconds (gainRampSeconds);
+        gain->setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
 }
 
 MainProcessor::~MainProcessor()
@@ -128,26 +87,23 @@ void MainProcessor::updateParameters() noexcept
 
     monoInput.exchange (! Vantor::Params::isOn (parameters.isInStereo));
 
-    signalChain.setBypassed<pedalsIndex> (isSwitchedOff (parameters.pedals.pedalsEnabled));
+    signalChain.setBypassed<pedalsIndex> (! Vantor::Params::isOn (parameters.pedals.pedalsEnabled));
     signalChain.get<pedalsIndex>().updateParameters (parameters.pedals, sampleRate);
 
-    signalChain.setBypassed<ampIndex> (isSwitchedOff (parameters.amp.ampEnabled));
+    signalChain.setBypassed<ampIndex> (! Vantor::Params::isOn (parameters.amp.ampEnabled));
     signalChain.get<ampIndex>().updateParameters (parameters.amp, parameters.assault, sampleRate);
 
-    signalChain.setBypassed<eqIndex> (isSwitchedOff (parameters.eq.enabledEq));
+    signalChain.setBypassed<eqIndex> (! Vantor::Params::isOn (parameters.eq.enabledEq));
     signalChain.get<eqIndex>().updateParameters (parameters.eq, sampleRate);
 
-    signalChain.setBypassed<cabinetIndex> (isSwitchedOff (parameters.impulseResponse.irProcessingEnabled));
+    signalChain.setBypassed<cabinetIndex> (! Vantor::Params::isOn (parameters.impulseResponse.irProcessingEnabled));
     signalChain.get<cabinetIndex>().updateParameters (parameters.impulseResponse);
 
-    signalChain.setBypassed<noiseGateIndex> (isSwitchedOff (parameters.amp.ampEnabled));
+    signalChain.setBypassed<noiseGateIndex> (! Vantor::Params::isOn (parameters.amp.ampEnabled));
 
-    if (parameters.amp.gateThreshold != nullptr)
-    {
-        auto& gate = signalChain.get<noiseGateIndex>();
-        gate.setThreshold (-80.0f - parameters.amp.gateThreshold->get());
-        gate.update();
-    }
+    auto& gate = signalChain.get<noiseGateIndex>();
+    gate.setThreshold (-80.0f - parameters.amp.gateThreshold->get());
+    gate.update();
 
     inputLevelGain.setGainDecibels (parameters.inputGainUi->get());
     signalChain.get<inputTrimIndex>().setGainDecibels (parameters.inputGain->get());
@@ -329,13 +285,13 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not a well-formed state block leaves the current state
     // untouched: a damaged project must not reset the player's sound.
-    auto xml = decodeStateBlock (data, sizeInBytes);
+    auto xml = Vantor::State::decodeBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (*xml);
-    presetManager->replaceState (*xml);
+    Vantor::State::replaceParameterState (*xml, valueTreeState);
 }
 
 void MainProcessor::collectExternalIRFiles (Service::PresetManager::FileMap& files)
@@ -357,24 +313,7 @@ void MainProcessor::collectExternalIRFiles (Service::PresetManager::FileMap& fil
 
 void MainProcessor::adjustStoredState (juce::XmlElement& root)
 {
-    // The last entry of the IR list ("Load External IR...") is an action, not
-    // a cabinet to come back to, so the older choice ids that point at it are
-    // stored as the entry before it ("<No Selected External IR>"). The
-    // current index parameters are stored exactly as they are.
-    constexpr auto numChoices = ImpulseResponseProcessor::numChoices;
-    const auto lastOldEntry = juce::String (numChoices - 1) + ".0";
-    const auto replacement = juce::String (numChoices - 2) + ".0";
-
-    for (auto* child = root.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-    {
-        if (child->getTagName() != "PARAM")
-            continue;
-
-        const auto id = child->getStringAttribute ("id");
-        if ((id == "leftImpulseResponseChoice" || id == "rightImpulseResponseChoice")
-            && child->getStringAttribute ("value") == lastOldEntry)
-            child->setAttribute ("value", replacement);
-    }
+    Vantor::State::mapLegacyExternalIRChoices (root, ImpulseResponseProcessor::numChoices);
 }
 
 void MainProcessor::restoreExternalIRFiles (const Service::PresetManager::FileMap& files)

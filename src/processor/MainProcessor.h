@@ -2,8 +2,9 @@
 
 #include "LevelMeter.h"
 #include "MainParameters.h"
-#include "neural/NoiseGate.h"
+#include "dsp/NoiseGate.h"
 #include "presets/PresetManager.h"
+#include "core/FilterHelpers.h"
 
 // The audio engine: parameters, the seven-stage chain, level gains, meters,
 // presets and the stored state. Identical in every deliverable.
@@ -32,7 +33,6 @@ public:
                                                   ImpulseResponseProcessor,
                                                   juce::dsp::Gain<float>>;
 
-    static constexpr double gainRampSeconds = 0.05;
     static constexpr float gateAttackMs = 10.0f;
     static constexpr float gateReleaseMs = 80.0f;
     static constexpr float gateRatio = 4.0f;
@@ -84,6 +84,8 @@ public:
     const MainParameters& getMainParameters() const noexcept { return parameters; }
     Service::PresetManager& getPresetManager() noexcept { return *presetManager; }
     Vantor::NoiseGate<float>& getNoiseGate() noexcept { return signalChain.get<noiseGateIndex>(); }
+    // Any thread: whether the noise gate was closing at the end of the last block.
+    bool isGateClosed() const noexcept { return signalChain.get<noiseGateIndex>().isClosed(); }
     ImpulseResponseProcessor& getCabinet() noexcept { return signalChain.get<cabinetIndex>(); }
     const SignalChain& getSignalChain() const noexcept { return signalChain; }
 

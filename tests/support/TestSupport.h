@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "processor/MainAudioProcessor.h"
+#include "plugin/MainAudioProcessor.h"
 
 namespace TestSupport
 {

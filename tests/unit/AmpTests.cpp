@@ -2,9 +2,10 @@
 // Assault drive blend. Nothing here depends on the trained weights: the model
 // element is compared with a separate instance running the same model, which
 // the test writes itself.
-#include "neural/AmpProcessor.h"
-#include "processor/ParameterHelpers.h"
+#include "stages/amp/AmpProcessor.h"
+#include "core/ParameterHelpers.h"
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 #include "support/TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -18,30 +19,24 @@ constexpr int blockSize = 256;
 std::string makeTestModelJson()
 {
     juce::Random random (1234);
-    const auto matrix = [&random] (int rows, int columns, float scale)
+    const auto fill = [&random] (std::vector<float>& values, float scale)
     {
-        auto result = nlohmann::json::array();
-        for (int row = 0; row < rows; ++row)
-        {
-            auto values = nlohmann::json::array();
-            for (int column = 0; column < columns; ++column)
-                values.push_back (scale * (2.0f * random.nextFloat() - 1.0f));
-            result.push_back (values);
-        }
-        return result;
+        for (auto& value : values)
+            value = scale * (2.0f * random.nextFloat() - 1.0f);
     };
-    const auto vector = [&matrix] (int size, float scale) { return matrix (1, size, scale)[0]; };
 
-    nlohmann::json document;
-    document["model_data"] = { { "model", "SimpleRNN" }, { "input_size", 2 }, { "skip", 1 }, { "output_size", 1 },
-                               { "unit_type", "LSTM" }, { "num_layers", 1 }, { "hidden_size", 32 }, { "bias_fl", true } };
-    document["state_dict"]["rec.weight_ih_l0"] = matrix (128, 2, 1.5f);
-    document["state_dict"]["rec.weight_hh_l0"] = matrix (128, 32, 0.3f);
-    document["state_dict"]["rec.bias_ih_l0"] = vector (128, 0.2f);
-    document["state_dict"]["rec.bias_hh_l0"] = vector (128, 0.2f);
-    document["state_dict"]["lin.weight"] = matrix (1, 32, 0.5f);
-    document["state_dict"]["lin.bias"] = vector (1, 0.01f);
-    return document.dump();
+    TestSupport::LstmModelTensors tensors;
+    for (auto& row : tensors.weightIh)
+        fill (row, 1.5f);
+    for (auto& row : tensors.weightHh)
+        fill (row, 0.3f);
+    fill (tensors.biasIh, 0.2f);
+    fill (tensors.biasHh, 0.2f);
+    fill (tensors.linearWeight, 0.5f);
+    std::vector<float> bias (1);
+    fill (bias, 0.01f);
+    tensors.linearBias = bias[0];
+    return tensors.toText();
 }
 
 // The amp's parameters outside a processor, as the layout builder makes them.
@@ -62,19 +57,6 @@ struct AmpControls
 };
 
 juce::dsp::ProcessSpec specFor (double sampleRate, int channels) { return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels }; }
-
-void process (AmpProcessor& amp, juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    amp.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
-template <typename Stage>
-void processStage (Stage& stage, juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    stage.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
 
 void fillGuitarLike (juce::AudioBuffer<float>& buffer, int block, double sampleRate)
 {
@@ -204,8 +186,8 @@ TEST (AmpStage, OutputIsTheModelOutputTimesTheMaster)
             {
                 fillGuitarLike (ampBuffer, block, sampleRate);
                 referenceBuffer.makeCopyOf (ampBuffer);
-                process (amp, ampBuffer);
-                processStage (reference, referenceBuffer);
+                TestSupport::processInBlocks (amp, ampBuffer);
+                TestSupport::processInBlocks (reference, referenceBuffer);
 
                 if (block * blockSize < sampleRate * 0.1) // master ramp from the first preparation
                     continue;
@@ -244,7 +226,7 @@ TEST (AmpStage, PreampIsTheModelsConditioning)
         for (int block = 0; block < 20; ++block)
         {
             fillGuitarLike (outputs[run], block, 48000.0);
-            process (amp, outputs[run]);
+            TestSupport::processInBlocks (amp, outputs[run]);
         }
     }
 
@@ -279,7 +261,7 @@ TEST (AssaultBlend, MixIsALinearBlendOfDryAndDrivePath)
                     if (run == 0)
                         input.push_back (buffer.getSample (1, i));
                 }
-            processStage (assault, buffer);
+            TestSupport::processInBlocks (assault, buffer);
             if (block >= 20)
                 for (int i = 0; i < blockSize; ++i)
                     outputs[run].push_back (buffer.getSample (1, i));
@@ -330,7 +312,7 @@ TEST (AmpStage, UpdatingAndProcessingNeverAllocate)
 
         AllocationCounter::Scope scope;
         amp.updateParameters (controls.amp, controls.assault, 44100.0);
-        process (amp, buffer);
+        TestSupport::processInBlocks (amp, buffer);
         ASSERT_EQ (scope.allocations(), 0u) << "block " << block;
         ASSERT_TRUE (TestSupport::allFinite (buffer));
     }

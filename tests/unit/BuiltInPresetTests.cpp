@@ -1,30 +1,12 @@
 #include <set>
 
 #include "presets/BuiltInPresets.h"
+#include "support/ParameterTable.h"
 #include "support/TestSupport.h"
 
 namespace
 {
-// Every parameter of the plug-in, in host order.
-const juce::StringArray parameterIds {
-    "pluginEnabled", "inputGain", "outputGain", "inputGainUi", "outputGainUi", "isInStereo",
-    "pedalsEnabled",
-    "pluginEnabledTweaker", "levelTweaker", "highTweaker", "highMidTweaker", "lowMidTweaker", "lowTweaker",
-    "pluginEnabledHowler", "inputGainHowler", "outputGainHowler", "inputGainUiHowler", "outputGainUiHowler",
-    "mixHowler", "biasEnabledHowler", "biasHowler", "distortionEnabledHowler", "distortionTypeHowler",
-    "distortionInGainHowler", "distortionLowpassHowler", "distortionHighpassHowler", "distortionCompGainHowler",
-    "distortionMixHowler", "distortionOversamplerHowler", "multiBandEnabledHowler", "multiBandFreqHowler",
-    "multiBandLowVolumeHowler", "multiBandHighVolumeHowler", "ladderEnabledHowler", "ladderModeHowler",
-    "ladderCutoffHowler", "ladderResonanceHowler", "ladderDriveHowler",
-    "pluginEnabledTS808", "overdriveTS808", "gainTS808", "toneTS808",
-    "irProcessingEnabled", "leftImpulseResponseEnabled", "leftIrPolarityFlipped", "leftImpulseResponseLevel",
-    "leftImpulseResponseIndex", "rightImpulseResponseEnabled", "rightIrPolarityFlipped",
-    "rightImpulseResponseLevel", "rightImpulseResponseIndex",
-    "ampEnabled", "gateThreshold", "presence", "bass", "mid", "treble", "master", "preamp",
-    "mixAssault",
-    "enabledEq", "bandOneEq", "bandTwoEq", "bandThreeEq", "bandFourEq", "bandFiveEq", "bandSixEq",
-    "bandSevenEq", "bandEightEq", "bandNineEq",
-};
+const juce::StringArray parameterIds = TestSupport::parameterIds();
 
 const juce::StringArray legacyIds {
     "assault", "bias", "biasEnabled", "impulseResponse", "impulseRepsonseLeftEnabled",

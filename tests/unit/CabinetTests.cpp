@@ -2,10 +2,11 @@
 // the two paths combine, what external files it accepts, and that the audio
 // thread neither waits for nor allocates on behalf of the loader.
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 #include "support/TestSupport.h"
 
 #include "BinaryData.h"
-#include "effects/ImpulseResponseProcessor.h"
+#include "stages/cabinet/ImpulseResponseProcessor.h"
 
 #include <map>
 #include <thread>
@@ -123,16 +124,7 @@ public:
         EXPECT_TRUE (cabinet.waitUntilIdle());
     }
 
-    void run (juce::AudioBuffer<float>& buffer)
-    {
-        for (int start = 0; start < buffer.getNumSamples(); start += maximumBlockSize)
-        {
-            const auto length = juce::jmin (maximumBlockSize, buffer.getNumSamples() - start);
-            juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
-                                                (size_t) start, (size_t) length);
-            cabinet.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-    }
+    void run (juce::AudioBuffer<float>& buffer) { TestSupport::processInBlocks (cabinet, buffer, maximumBlockSize); }
 
     // The output for a unit impulse on every channel, played straight away.
     juce::AudioBuffer<float> impulseResponse (int length = responseLength)

@@ -1,7 +1,8 @@
 // The shared oversampled distortion section: the 0.7 bound of the shapers,
 // the oversamplers' latencies and the dry path that follows them.
-#include "effects/DistortionStage.h"
+#include "dsp/DistortionStage.h"
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -17,8 +18,7 @@ void prepareStage (DistortionStage& stage, int channels = 2)
 
 void processBlock (DistortionStage& stage, juce::AudioBuffer<float>& buffer)
 {
-    juce::dsp::AudioBlock<float> block (buffer);
-    stage.process (juce::dsp::ProcessContextReplacing<float> (block));
+    TestSupport::processInBlocks (stage, buffer);
 }
 
 bool isWholeNumber (float value) { return std::abs (value - std::round (value)) < 1.0e-4f; }

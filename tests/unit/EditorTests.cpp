@@ -2,6 +2,8 @@
 #include "gui/MainEditor.h"
 #include "support/TestSupport.h"
 
+using namespace Gui;
+
 namespace
 {
 struct EditorFixture : ::testing::Test

@@ -5,7 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "BinaryData.h"
-#include "effects/ImpulseResponseProcessor.h"
+#include "stages/cabinet/ImpulseResponseProcessor.h"
 
 #include <cmath>
 #include <complex>

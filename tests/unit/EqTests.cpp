@@ -2,9 +2,10 @@
 // boost exactly where and how much they say, and change without glitches,
 // allocations or instability.
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 #include "support/TestSupport.h"
 
-#include "effects/EqProcessor.h"
+#include "stages/eq/EqProcessor.h"
 
 #include <complex>
 
@@ -29,16 +30,7 @@ public:
         eq.updateParameters (parameters, sampleRate);
     }
 
-    void run (juce::AudioBuffer<float>& buffer)
-    {
-        for (int start = 0; start < buffer.getNumSamples(); start += maximumBlockSize)
-        {
-            const auto length = juce::jmin (maximumBlockSize, buffer.getNumSamples() - start);
-            juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
-                                                (size_t) start, (size_t) length);
-            eq.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-    }
+    void run (juce::AudioBuffer<float>& buffer) { TestSupport::processInBlocks (eq, buffer, maximumBlockSize); }
 
     // Steady-state gain in dB for a sine, measured after the filters settle.
     double gainAt (double frequency)

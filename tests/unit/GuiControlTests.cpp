@@ -2,6 +2,8 @@
 #include "gui/ParameterControls.h"
 #include "gui/ToggleControls.h"
 
+using namespace Gui;
+
 using GuiTest::ControlFixture;
 using GuiTest::ParameterHost;
 using GuiTest::ParameterSpy;

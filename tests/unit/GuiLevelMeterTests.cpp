@@ -1,6 +1,8 @@
 #include "GuiTestHelpers.h"
 #include "gui/LevelMeterComponents.h"
 
+using namespace Gui;
+
 using GuiTest::ControlFixture;
 
 TEST (GuiLevelMeter, BarHeightMapsMinusSixtyToZeroAndZeroToFull)

@@ -1,6 +1,8 @@
 #include "GuiTestHelpers.h"
 #include "gui/LookAndFeel.h"
 
+using namespace Gui;
+
 TEST (GuiLookAndFeel, ColourScheme)
 {
     Gui::LookAndFeel lookAndFeel;

@@ -4,6 +4,8 @@
 #include "gui/MainEditor.h"
 #include "support/TestSupport.h"
 
+using namespace Gui;
+
 namespace
 {
 using Rect = juce::Rectangle<int>;
@@ -102,27 +104,28 @@ TEST_F (AmpScene, KnobSizeChangesOnlyInStepsOfTheHalfHeight)
     EXPECT_EQ (AmpSceneComponent::knobSizeForHeight (655), AmpSceneComponent::knobSizeForHeight (650));
 }
 
-TEST_F (AmpScene, GateLampShowsTheLastReportedStateOncePerMessageTurn)
+TEST_F (AmpScene, GateLampShowsTheGateAsPolledOnTheMessageThread)
 {
     openEditor();
     auto& scene = pages().getAmpScene();
-    Vantor::NoiseGate<float>::Listener& listener = scene;
-    auto& gate = processor->getNoiseGate();
-
     EXPECT_TRUE (scene.isLampShowingClosed());
-
-    // Audio-rate flicker: only the state at the moment the message runs counts.
-    for (int i = 0; i <= 1000; ++i)
-        listener.gateStateChanged (gate, i % 2 == 1);
-    EXPECT_TRUE (scene.isLampShowingClosed()) << "the lamp is changed from the message thread only";
     GuiTest::runPendingMessages();
-    EXPECT_FALSE (scene.isLampShowingClosed());
 
-    listener.gateStateChanged (gate, true);
-    listener.gateStateChanged (gate, false);
-    listener.gateStateChanged (gate, true);
-    GuiTest::runPendingMessages();
-    EXPECT_TRUE (scene.isLampShowingClosed());
+    // A flickering gate: loud and silent blocks in turn.
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 200; ++b)
+    {
+        buffer.clear();
+        if (b % 2 == 0)
+            for (int ch = 0; ch < 2; ++ch)
+                TestSupport::fillSine (buffer, ch, 220.0, 48000.0, 0.5f, b * 64);
+        processor->processBlock (buffer, midi);
+    }
+    EXPECT_TRUE (scene.isLampShowingClosed()) << "the lamp changes on the message thread only";
+
+    scene.refreshGateLamp();
+    EXPECT_EQ (scene.isLampShowingClosed(), processor->isGateClosed());
 }
 
 TEST_F (AmpScene, GateLampFollowsTheGateAndKeepsItsColourWhileTheAmpIsOff)
@@ -142,7 +145,7 @@ TEST_F (AmpScene, GateLampFollowsTheGateAndKeepsItsColourWhileTheAmpIsOff)
                     TestSupport::fillSine (buffer, ch, 220.0, 48000.0, amplitude, b * 512);
             processor->processBlock (buffer, midi);
         }
-        GuiTest::runPendingMessages();
+        scene.refreshGateLamp();
     };
 
     run (0.5f, 4);

@@ -2,6 +2,8 @@
 #include "gui/PresetPanelComponent.h"
 #include "support/TestSupport.h"
 
+using namespace Gui;
+
 namespace
 {
 struct PanelFixture : ::testing::Test, Gui::PresetPanelComponent::Listener

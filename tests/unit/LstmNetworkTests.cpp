@@ -8,24 +8,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "neural/LstmNetwork.h"
+#include "dsp/neural/LstmNetwork.h"
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 
 namespace
 {
 constexpr int hidden = LstmLayer::hiddenSize;
 constexpr int gateRows = 4 * hidden;
 
-// The tensors of a model file in the file's own (PyTorch) layout.
-struct FileWeights
-{
-    std::vector<std::vector<float>> weightIh = std::vector<std::vector<float>> (gateRows, std::vector<float> (2));
-    std::vector<std::vector<float>> weightHh = std::vector<std::vector<float>> (gateRows, std::vector<float> (hidden));
-    std::vector<float> biasIh = std::vector<float> (gateRows);
-    std::vector<float> biasHh = std::vector<float> (gateRows);
-    std::vector<float> linearWeight = std::vector<float> (hidden);
-    float linearBias = 0.0f;
-};
+using FileWeights = TestSupport::LstmModelTensors;
 
 // Weight scales like a trained model's (PyTorch initialises to +-1/sqrt(32));
 // the recurrence stays contractive, so rounding differences do not grow.
@@ -51,19 +43,7 @@ FileWeights makeRandomWeights (unsigned seed)
     return weights;
 }
 
-nlohmann::json makeDocument (const FileWeights& weights)
-{
-    return { { "model_data",
-               { { "model", "SimpleRNN" }, { "input_size", 2 }, { "skip", 1 }, { "output_size", 1 },
-                 { "unit_type", "LSTM" }, { "num_layers", 1 }, { "hidden_size", hidden }, { "bias_fl", true } } },
-             { "state_dict",
-               { { "rec.weight_ih_l0", weights.weightIh },
-                 { "rec.weight_hh_l0", weights.weightHh },
-                 { "rec.bias_ih_l0", weights.biasIh },
-                 { "rec.bias_hh_l0", weights.biasHh },
-                 { "lin.weight", std::vector<std::vector<float>> { weights.linearWeight } },
-                 { "lin.bias", std::vector<float> { weights.linearBias } } } } };
-}
+nlohmann::json makeDocument (const FileWeights& weights) { return weights.toJson(); }
 
 // The network as PyTorch defines it, straight from the file layout, in double
 // precision with the library exp and tanh.

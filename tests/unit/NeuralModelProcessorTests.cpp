@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "neural/NeuralModelProcessor.h"
+#include "dsp/neural/NeuralModelProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 
 namespace
 {
@@ -17,32 +18,7 @@ constexpr int hidden = LstmLayer::hiddenSize;
 constexpr int gateRows = 4 * hidden;
 constexpr int maximumBlock = 512;
 
-// Model file tensors in the file's (PyTorch) layout: gate blocks input,
-// forget, candidate, output.
-struct Tensors
-{
-    std::vector<std::vector<float>> weightIh = std::vector<std::vector<float>> (gateRows, std::vector<float> (2));
-    std::vector<std::vector<float>> weightHh = std::vector<std::vector<float>> (gateRows, std::vector<float> (hidden));
-    std::vector<float> biasIh = std::vector<float> (gateRows);
-    std::vector<float> biasHh = std::vector<float> (gateRows);
-    std::vector<float> linearWeight = std::vector<float> (hidden);
-    float linearBias = 0.0f;
-
-    std::string toText() const
-    {
-        const nlohmann::json document = {
-            { "model_data", { { "model", "SimpleRNN" }, { "hidden_size", hidden } } },
-            { "state_dict",
-              { { "rec.weight_ih_l0", weightIh },
-                { "rec.weight_hh_l0", weightHh },
-                { "rec.bias_ih_l0", biasIh },
-                { "rec.bias_hh_l0", biasHh },
-                { "lin.weight", std::vector<std::vector<float>> { linearWeight } },
-                { "lin.bias", std::vector<float> { linearBias } } } }
-        };
-        return document.dump();
-    }
-};
+using Tensors = TestSupport::LstmModelTensors;
 
 // All zero: every gate sum is 0, so c and h stay 0 and the output is the
 // skip connection alone, exactly the input.

@@ -1,6 +1,6 @@
 // The noise gate: threshold from the amp's gate knob, the expansion law,
 // per-sample notifications, and listener registration racing the audio thread.
-#include "neural/NoiseGate.h"
+#include "dsp/NoiseGate.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 

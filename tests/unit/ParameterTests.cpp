@@ -1,3 +1,4 @@
+#include "support/ParameterTable.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -15,14 +16,13 @@ TEST (Parameters, MainGroupComesFirstInHostOrder)
 {
     MainAudioProcessor processor;
     const auto& parameters = processor.getParameters();
-    const char* expectedIds[] = { "pluginEnabled", "inputGain", "outputGain", "inputGainUi", "outputGainUi", "isInStereo" };
 
     ASSERT_GE (parameters.size(), 6);
     for (int i = 0; i < 6; ++i)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
         ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), expectedIds[i]);
+        EXPECT_EQ (withId->getParameterID(), TestSupport::expectedRows[i].id);
         EXPECT_EQ (withId->getVersionHint(), 1);
     }
 
@@ -36,18 +36,10 @@ TEST (Parameters, MainGroupComesFirstInHostOrder)
 TEST (Parameters, MainDefaultsNamesAndLabels)
 {
     MainAudioProcessor processor;
-    struct Row { const char* id; const char* name; float defaultValue; const char* label; };
-    const Row rows[] = {
-        { "pluginEnabled", "Enabled", 1.0f, "" },
-        { "inputGain", "Input Hidden", 3.0f, "dB" },
-        { "outputGain", "Output Hidden", 0.0f, "dB" },
-        { "inputGainUi", "Input", 0.0f, "dB" },
-        { "outputGainUi", "Output", 0.0f, "dB" },
-        { "isInStereo", "Stereo Processing", 1.0f, "" },
-    };
-
-    for (const auto& row : rows)
+    // The "Main" group: the first six rows of the table.
+    for (size_t i = 0; i < 6; ++i)
     {
+        const auto& row = TestSupport::expectedRows[i];
         auto& parameter = parameterOf (processor, row.id);
         EXPECT_EQ (parameter.getName (100), row.name);
         EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getDefaultValue()), row.defaultValue) << row.id;

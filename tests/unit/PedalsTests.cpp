@@ -8,9 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "effects/PedalsProcessor.h"
-#include "processor/ParameterHelpers.h"
+#include "stages/pedals/PedalsProcessor.h"
+#include "core/ParameterHelpers.h"
 #include "support/AllocationCounter.h"
+#include "support/StageSupport.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -93,30 +94,16 @@ float gainAt (const BlockProcessor& process, double frequency)
 template <typename Processor>
 BlockProcessor processorOf (Processor& processor)
 {
-    return [&processor] (juce::AudioBuffer<float>& buffer)
-    {
-        juce::dsp::AudioBlock<float> block (buffer);
-        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
+    return [&processor] (juce::AudioBuffer<float>& buffer) { TestSupport::processInBlocks (processor, buffer); };
 }
 
 // A model whose tensors are all zero: the network adds its output bias to the
 // skip connection, so the pedal's network path is exactly input + bias.
 std::string constantOffsetModel (float outputBias)
 {
-    constexpr int hidden = LstmLayer::hiddenSize;
-    constexpr int gateRows = 4 * hidden;
-    const nlohmann::json document = {
-        { "model_data", { { "model", "SimpleRNN" }, { "hidden_size", hidden } } },
-        { "state_dict",
-          { { "rec.weight_ih_l0", std::vector<std::vector<float>> (gateRows, std::vector<float> (2)) },
-            { "rec.weight_hh_l0", std::vector<std::vector<float>> (gateRows, std::vector<float> (hidden)) },
-            { "rec.bias_ih_l0", std::vector<float> (gateRows) },
-            { "rec.bias_hh_l0", std::vector<float> (gateRows) },
-            { "lin.weight", std::vector<std::vector<float>> { std::vector<float> (hidden) } },
-            { "lin.bias", std::vector<float> { outputBias } } } }
-    };
-    return document.dump();
+    TestSupport::LstmModelTensors tensors;
+    tensors.linearBias = outputBias;
+    return tensors.toText();
 }
 
 void loadModel (TS808Processor& pedal, const std::string& model)

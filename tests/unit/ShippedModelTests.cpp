@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BinaryData.h"
-#include "neural/LstmNetwork.h"
+#include "dsp/neural/LstmNetwork.h"
 
 namespace
 {

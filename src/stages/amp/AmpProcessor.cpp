@@ -1,0 +1,112 @@
+#include "AmpProcessor.h"
+#include "core/ParameterHelpers.h"
+
+#include "core/EmbeddedModel.h"
+
+namespace
+{
+using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+juce::String wholeDecibels (float value, int)
+{
+    return juce::String ((int) value); // truncated toward zero: -40.7 shows "-40"
+}
+} // namespace
+
+AmpProcessor::AmpProcessor()
+{
+    Vantor::Filters::startAsPassThrough (chain.get<presenceIndex>());
+    Vantor::Filters::startAsPassThrough (chain.get<bassIndex>());
+    Vantor::Filters::startAsPassThrough (chain.get<middleIndex>());
+    Vantor::Filters::startAsPassThrough (chain.get<trebleIndex>());
+    chain.get<masterGainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
+}
+
+void AmpProcessor::addParameters (juce::AudioProcessorParameterGroup& group, AmpParameters& parameters)
+{
+    using namespace Vantor::Params;
+    using juce::AudioParameterBool;
+    using juce::AudioParameterFloat;
+
+    const juce::NormalisableRange<float> toneRange { -toneRangeDb, toneRangeDb };
+
+    parameters.ampEnabled = addTo<AudioParameterBool> (group, id ("ampEnabled"), "Amp - Enabled", true);
+    parameters.gateThreshold = addTo<AudioParameterFloat> (
+        group, id ("gateThreshold"), "Amp - Gate", juce::NormalisableRange<float> { gateKnobMinimumDb, 0.0f }, defaultGateKnobDb,
+        juce::AudioParameterFloatAttributes()
+            .withLabel ("dB")
+            .withStringFromValueFunction (wholeDecibels)
+            .withValueFromStringFunction (leadingNumber));
+    parameters.presence = addTo<AudioParameterFloat> (group, id ("presence"), "Amp - Presence", toneRange, 0.0f);
+    parameters.bass = addTo<AudioParameterFloat> (group, id ("bass"), "Amp - Bass", toneRange, 0.0f);
+    parameters.middle = addTo<AudioParameterFloat> (group, id ("mid"), "Amp - Middle", toneRange, 0.0f);
+    parameters.treble = addTo<AudioParameterFloat> (group, id ("treble"), "Amp - Treble", toneRange, 0.0f);
+    parameters.master = addTo<AudioParameterFloat> (group, id ("master"), "Amp - Master",
+                                                    juce::NormalisableRange<float> { -masterRangeDb, masterRangeDb }, 0.0f);
+    parameters.preamp = addTo<AudioParameterFloat> (group, id ("preamp"), "Amp - Pre-amp",
+                                                    juce::NormalisableRange<float> { 0.0f, 1.0f }, defaultPreamp);
+}
+
+void AmpProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    chain.prepare (spec);
+    Vantor::loadEmbeddedModel (getAmpModel(), modelResourceName);
+}
+
+void AmpProcessor::updateParameters (const AmpParameters& amp, const AssaultParameters& assault, double sampleRate) noexcept
+{
+    const auto bypassed = ! Vantor::Params::isOn (amp.ampEnabled);
+
+    chain.get<masterGainIndex>().setGainDecibels (amp.master->get());
+
+    chain.setBypassed<assaultIndex> (bypassed);
+    chain.get<assaultIndex>().updateParameters (assault, sampleRate);
+
+    chain.setBypassed<ampModelIndex> (bypassed);
+    chain.get<ampModelIndex>().setConditioning (amp.preamp->get());
+
+    chain.setBypassed<presenceIndex> (bypassed);
+    chain.setBypassed<bassIndex> (bypassed);
+    chain.setBypassed<middleIndex> (bypassed);
+    chain.setBypassed<trebleIndex> (bypassed);
+    updateToneStack (amp, sampleRate);
+}
+
+void AmpProcessor::updateToneStack (const AmpParameters& amp, double sampleRate) noexcept
+{
+    // Before the first preparation there is no rate to design for.
+    if (! (sampleRate > 0.0))
+        return;
+
+    using Vantor::Params::decibelsToGain;
+    const auto gainOf = [] (const juce::AudioParameterFloat* parameter) { return decibelsToGain (parameter->get()); };
+
+    // Written into the existing shared coefficient sets: nothing is allocated
+    // on the audio thread.
+    *chain.get<presenceIndex>().state = ArrayCoefficients::makeHighShelf (
+        sampleRate, Vantor::Filters::belowNyquist (presenceHz, sampleRate), presenceQ, gainOf (amp.presence));
+    *chain.get<bassIndex>().state = ArrayCoefficients::makeLowShelf (
+        sampleRate, Vantor::Filters::belowNyquist (bassHz, sampleRate), bassQ, gainOf (amp.bass));
+    *chain.get<middleIndex>().state = ArrayCoefficients::makePeakFilter (
+        sampleRate, Vantor::Filters::belowNyquist (middleHz, sampleRate), middleQ, gainOf (amp.middle));
+    *chain.get<trebleIndex>().state = ArrayCoefficients::makePeakFilter (
+        sampleRate, Vantor::Filters::belowNyquist (trebleHz, sampleRate), trebleQ, gainOf (amp.treble));
+
+    toneSampleRate = sampleRate;
+}
+
+void AmpProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    chain.process (context);
+}
+
+double AmpProcessor::getToneStackMagnitude (double frequencyHz) const noexcept
+{
+    if (! (toneSampleRate > 0.0))
+        return 1.0;
+
+    return chain.get<presenceIndex>().state->getMagnitudeForFrequency (frequencyHz, toneSampleRate)
+         * chain.get<bassIndex>().state->getMagnitudeForFrequency (frequencyHz, toneSampleRate)
+         * chain.get<middleIndex>().state->getMagnitudeForFrequency (frequencyHz, toneSampleRate)
+         * chain.get<trebleIndex>().state->getMagnitudeForFrequency (frequencyHz, toneSampleRate);
+}

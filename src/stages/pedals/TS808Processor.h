@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/neural/NeuralModelProcessor.h"
+#include "TS808Parameters.h"
+#include "core/FilterHelpers.h"
+
+// The "Faux-tin" overdrive pedal: a neural overdrive model run at 48 kHz and
+// conditioned by the Overdrive knob, then a treble shelf and a level.
+//
+// Its switch acts inside: while the pedal board is on, the model element
+// always runs (switched off it returns its converted input), so the network
+// stays warm and switching the pedal on never clicks in a cold state.
+class TS808Processor
+{
+public:
+    enum Element
+    {
+        modelIndex,
+        toneIndex,
+        levelIndex
+    };
+
+    static constexpr float defaultOverdrive = 0.2f;
+    static constexpr float gainRangeDb = 12.0f;
+    static constexpr float toneRangeDb = 6.0f;
+    static constexpr float toneShelfHz = 1000.0f;
+    static constexpr float toneShelfQ = 0.4f;
+
+    // Resource name of the embedded overdrive model.
+    static constexpr const char* modelResourceName = "ts808_json";
+
+    TS808Processor();
+
+    static void addParameters (juce::AudioProcessorParameterGroup& group, TS808Parameters& parameters);
+    // Allocation-free.
+    void updateParameters (const TS808Parameters& parameters, double sampleRate) noexcept;
+
+    // Prepares the chain and loads the embedded overdrive model again; without
+    // a usable model the pedal's model element passes its converted input.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Filter, gain and network states carry over a host reset on purpose.
+    void reset() noexcept {}
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    NeuralModelProcessor& getModel() noexcept { return chain.get<modelIndex>(); }
+
+private:
+    using ToneFilter = Vantor::Filters::MultiChannelBiquad;
+    using Chain = juce::dsp::ProcessorChain<NeuralModelProcessor, ToneFilter, juce::dsp::Gain<float>>;
+
+
+    Chain chain;
+};
