@@ -202,7 +202,6 @@ std::optional<Failure> applyAssignments (MainProcessor& processor, const Options
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (*value));
     }
 
-    processor.markParametersChanged();
     return std::nullopt;
 }
 
@@ -287,7 +286,6 @@ int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ost
             return fail (err, "unknown preset '" + options.presetName + "'");
         if (! presets.loadPreset (options.presetName))
             return fail (err, "cannot read preset '" + options.presetName + "': not a preset file");
-        processor.markParametersChanged();
     }
 
     if (auto failure = applyAssignments (processor, options))

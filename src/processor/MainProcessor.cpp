@@ -9,6 +9,10 @@ MainProcessor::MainProcessor()
       valueTreeState (*this, nullptr, Vantor::State::stateType, createParameterLayout (parameters))
 {
     valueTreeState.state.addListener (this);
+    // The tree learns of host automation only on a message-thread timer; the
+    // parameters themselves tell at once.
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
     valueTreeState.state.setProperty (Vantor::State::presetNameProperty, "", nullptr);
     valueTreeState.state.setProperty (Vantor::State::versionProperty, Vantor::State::stateVersion, nullptr);
 
@@ -23,6 +27,8 @@ MainProcessor::MainProcessor()
 
 MainProcessor::~MainProcessor()
 {
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
     valueTreeState.state.removeListener (this);
 }
 
@@ -47,12 +53,25 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     inputLevelGain.prepare (processSpec);
     signalChain.prepare (processSpec);
     outputLevelGain.prepare (processSpec);
+    prepareLatency (sampleRate, numChannels);
 
     reset();
 
     // The cabinet reads its responses on its own thread; waiting for them here
     // means the first block already plays the chosen cabinet.
     getCabinet().waitUntilIdle();
+}
+
+void MainProcessor::prepareLatency (double sampleRate, int numChannels)
+{
+    juce::ignoreUnused (sampleRate);
+    const auto pedalsLatency = signalChain.get<pedalsIndex>().getTS808().getModel().getLatencySamples();
+    const auto ampLatency = signalChain.get<ampIndex>().getAmpModel().getLatencySamples();
+
+    pedalsBypassDelay.prepare (numChannels, pedalsLatency);
+    ampBypassDelay.prepare (numChannels, ampLatency);
+    processorBypassDelay.prepare (numChannels, pedalsLatency + ampLatency);
+    setLatencySamples (pedalsLatency + ampLatency);
 }
 
 void MainProcessor::releaseResources() {}
@@ -62,6 +81,9 @@ void MainProcessor::reset()
     inputLevelGain.reset();
     signalChain.reset();
     outputLevelGain.reset();
+    pedalsBypassDelay.reset();
+    ampBypassDelay.reset();
+    processorBypassDelay.reset();
 
     applyFixedGateSettings();
     updateParameters();
@@ -109,8 +131,6 @@ void MainProcessor::updateParameters() noexcept
     signalChain.get<inputTrimIndex>().setGainDecibels (parameters.inputGain->get());
     signalChain.get<outputTrimIndex>().setGainDecibels (parameters.outputGain->get());
     outputLevelGain.setGainDecibels (parameters.outputGainUi->get());
-
-    parametersChanged.exchange (false);
 }
 
 void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -133,8 +153,13 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (numChannels == 0)
         return;
 
-    if (parametersChanged.load())
+    // Cleared before the values are read, so a change that lands meanwhile
+    // is picked up by the next block.
+    if (parametersChanged.exchange (false))
         updateParameters();
+
+    if (buffer.getNumSamples() > 0)
+        processorBypassDelay.record ({ buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples() });
 
     // Hosts may hand over more samples than announced; the stages size their
     // buffers from the announced maximum, so long blocks run in pieces.
@@ -216,11 +241,26 @@ void MainProcessor::processChain (const juce::dsp::ProcessContextReplacing<float
     signalChain.get<inputTrimIndex>().process (context);
     signalChain.get<noiseGateIndex>().process (withBypass (signalChain.isBypassed<noiseGateIndex>()));
 
-    if (! signalChain.isBypassed<pedalsIndex>())
+    const auto& block = context.getOutputBlock();
+    if (signalChain.isBypassed<pedalsIndex>())
+    {
+        pedalsBypassDelay.process (block);
+    }
+    else
+    {
+        pedalsBypassDelay.record (block);
         signalChain.get<pedalsIndex>().process (context);
+    }
 
-    if (! signalChain.isBypassed<ampIndex>())
+    if (signalChain.isBypassed<ampIndex>())
+    {
+        ampBypassDelay.process (block);
+    }
+    else
+    {
+        ampBypassDelay.record (block);
         signalChain.get<ampIndex>().process (context);
+    }
 
     if (! signalChain.isBypassed<eqIndex>())
         signalChain.get<eqIndex>().process (context);
@@ -245,6 +285,17 @@ void MainProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int numChan
 
 void MainProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
 
+void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    for (int channel = getMainBusNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+    if (numChannels > 0 && numSamples > 0)
+        processorBypassDelay.process ({ buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples });
+}
+
 bool MainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& mainInput = layouts.getMainInputChannelSet();
@@ -267,7 +318,7 @@ bool MainProcessor::hasEditor() const { return false; }
 int MainProcessor::getNumPrograms() { return 1; }
 int MainProcessor::getCurrentProgram() { return 0; }
 void MainProcessor::setCurrentProgram (int) {}
-const juce::String MainProcessor::getProgramName (int) { return {}; }
+const juce::String MainProcessor::getProgramName (int) { return "Default"; }
 void MainProcessor::changeProgramName (int, const juce::String&) {}
 
 void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -328,14 +379,19 @@ void MainProcessor::restoreExternalIRFiles (const Service::PresetManager::FileMa
         if (key == Service::PresetManager::leftIRKey)
         {
             cabinet.setLeftExternalIR (path);
-            cabinet.listeners.call ([&] (auto& listener) { listener.leftExternalIRChanged (cabinet, path); });
+            cabinet.announceExternalIR (true);
         }
         else if (key == Service::PresetManager::rightIRKey)
         {
             cabinet.setRightExternalIR (path);
-            cabinet.listeners.call ([&] (auto& listener) { listener.rightExternalIRChanged (cabinet, path); });
+            cabinet.announceExternalIR (false);
         }
     }
+}
+
+void MainProcessor::parameterValueChanged (int, float)
+{
+    parametersChanged.store (true);
 }
 
 void MainProcessor::markParametersChanged() noexcept

@@ -3,6 +3,7 @@
 #include "LevelMeter.h"
 #include "MainParameters.h"
 #include "dsp/NoiseGate.h"
+#include "dsp/SampleDelay.h"
 #include "presets/PresetManager.h"
 #include "core/FilterHelpers.h"
 
@@ -11,7 +12,8 @@
 class MainProcessor : public juce::AudioProcessor,
                       public Service::PresetManager::DataProvider,
                       public juce::ValueTree::Listener,
-                      public Vantor::AudioLevelValueProvider
+                      public Vantor::AudioLevelValueProvider,
+                      private juce::AudioProcessorParameter::Listener
 {
 public:
     enum StageIndex
@@ -52,6 +54,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    // Passes the input delayed by the reported latency, so switching the
+    // processor off or on never moves the audio in time.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -90,12 +95,18 @@ public:
     const SignalChain& getSignalChain() const noexcept { return signalChain; }
 
 private:
+    // Message thread (state and preset loads).
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    // Whichever thread sets the value: the host's audio thread for automation,
+    // the message thread for the editor. Only raises the change flag.
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
 
     void updateParameters() noexcept;
     void applyFixedGateSettings() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void prepareLatency (double sampleRate, int numChannels);
     static void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     MainParameters parameters;
@@ -105,6 +116,12 @@ private:
     SignalChain signalChain;
     std::atomic<bool> monoInput { false };
     std::atomic<bool> parametersChanged { true };
+
+    // The neural stages delay the signal by their converters' latency. The
+    // reported latency is their sum whatever is switched on: a stage that is
+    // skipped is replaced by a delay of its own latency, and so is the whole
+    // chain when the processor is bypassed.
+    SampleDelay pedalsBypassDelay, ampBypassDelay, processorBypassDelay;
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

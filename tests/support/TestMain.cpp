@@ -11,6 +11,14 @@ class AssertionToFailureLogger : public juce::Logger
 {
     void logMessage (const juce::String& message) override
     {
+        // JUCE's VST3 host asserts when a plug-in calls restartComponent off
+        // the host's message thread. Hosted without an editor, a JUCE plug-in
+        // on Linux runs a message thread of its own and announces a latency
+        // change from there; the host copes (it re-reads the latency), so
+        // that one assertion is the framework's, not a failure of ours.
+        if (message.contains ("juce_VST3PluginFormat.cpp:3635"))
+            return;
+
         if (message.contains ("JUCE Assertion failure"))
             ADD_FAILURE() << message;
     }

@@ -752,7 +752,12 @@ TEST (Cabinet, TheMainProcessorPlaysTheChosenCabinetFromItsFirstBlocks)
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 1, start, juce::jmin (512, responseLength - start));
         processor->processBlock (block, midi);
     }
-    EXPECT_GT (likenessToBuiltIn (buffer, "AmpocalypseNow.wav"), sameShape);
+
+    // The response starts after the processor's latency.
+    const auto latency = processor->getLatencySamples();
+    juce::AudioBuffer<float> response (1, responseLength - latency);
+    response.copyFrom (0, 0, buffer, 0, latency, response.getNumSamples());
+    EXPECT_GT (likenessToBuiltIn (response, "AmpocalypseNow.wav"), sameShape);
 }
 
 TEST (Cabinet, RestoredStateSetsThePathsAndTellsListenersEvenForAMissingFile)

@@ -592,9 +592,10 @@ TEST (PedalBoard, BoardSwitchOffSkipsEveryPedalInTheProcessor)
         ASSERT_EQ (maximumDifference (buffers[0], buffers[1]), 0.0f) << "block " << block;
         differenceWithBoardOn = juce::jmax (differenceWithBoardOn, maximumDifference (buffers[0], buffers[2]));
     }
-    // With the board on, the Faux-tin converters delay the signal (at any
-    // rate but their own).
-    EXPECT_GT (differenceWithBoardOn, 0.01f);
+    // With the board on and every pedal off, only the Faux-tin converters'
+    // filtering touches the signal: the skipped board is delayed as much as
+    // they delay it, so the two stay in time.
+    EXPECT_LT (differenceWithBoardOn, 0.01f);
 }
 
 TEST (PedalBoard, MovingAnyPedalParameterToEitherEndNeverAllocates)

@@ -15,7 +15,7 @@ TEST (Processor, IdentityAndHostAnswers)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getLatencySamples(), 0);
 
@@ -71,9 +71,11 @@ TEST (Processor, DisabledPassesStereoBitExact)
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
+    // Delayed by the reported latency, so switching never moves the audio in time.
+    const auto latency = processor->getLatencySamples();
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < 300; ++i)
-            ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i));
+        for (int i = latency; i < 300; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i - latency));
 }
 
 TEST (Processor, DisabledMonoToStereoSilencesTheRight)
@@ -159,12 +161,13 @@ TEST (Processor, GainsFadeInOnceAfterTheFirstPrepare)
     const auto settled = 0.5f * juce::Decibels::decibelsToGain (3.0f);
     EXPECT_NEAR (buffer.getSample (0, 4000), settled, 1.0e-4f);
 
-    // A second prepare keeps the targets: no fade-in again.
+    // A second prepare keeps the targets: no fade-in again (after the
+    // latency, which starts over in silence).
     processor->prepareToPlay (48000.0, 4800);
     for (int i = 0; i < 4800; ++i)
         buffer.setSample (0, i, 0.5f);
     processor->processBlock (buffer, midi);
-    EXPECT_NEAR (buffer.getSample (0, 0), settled, 1.0e-4f);
+    EXPECT_NEAR (buffer.getSample (0, processor->getLatencySamples()), settled, 1.0e-4f);
 }
 
 TEST (Processor, ParameterChangesArriveWithTheNextBlockAndRamp)

@@ -2,6 +2,7 @@
 // moving between blocks, is checked with a counting operator new.
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
+#include "unit/GuiTestHelpers.h"
 
 namespace
 {
@@ -61,4 +62,37 @@ TEST (RealTimeSafety, CounterSeesAllocations)
     auto* vector = new std::vector<int> (100);
     delete vector;
     EXPECT_GE (scope.allocations(), 2u);
+}
+
+TEST (RealTimeSafety, ProcessBlockNeverAllocatesWithTheEditorOpen)
+{
+    auto processor = TestSupport::makePreparedProcessor (2, 2, 48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    for (int block = 0; block < 300; ++block)
+    {
+        // Loud and silent blocks in turn keep the gate lamp flickering; the
+        // editor's attachments hear every parameter move.
+        buffer.clear();
+        if (block % 2 == 0)
+            for (int channel = 0; channel < 2; ++channel)
+                TestSupport::fillSine (buffer, channel, 220.0, 48000.0, 0.5f, block * 256);
+        if (block % 50 == 49)
+            moveEveryParameter (*processor, random);
+
+        {
+            AllocationCounter::Scope scope;
+            processor->processBlock (buffer, midi);
+            ASSERT_EQ (scope.allocations(), 0u) << "block " << block;
+        }
+
+        // Let the editor's timers and pending updates run between blocks.
+        if (block % 10 == 0)
+            GuiTest::runPendingMessages();
+    }
 }

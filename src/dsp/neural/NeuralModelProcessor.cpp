@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace
@@ -44,7 +46,48 @@ int measureConversionLag (double hostSampleRate, double upRatio, double downRati
     }
     return static_cast<int> (largestLag) + lagSafetySamples;
 }
+
+// The lag, in samples, at which a fresh copy of the network's output matches
+// a low-level noise input best: the delay its training gave it.
+int measureNetworkDelay (const LstmNetwork& loaded)
+{
+    auto network = std::make_unique<LstmNetwork> (loaded);
+    network->clearState();
+
+    constexpr int settleSamples = 256, measuredSamples = 4096;
+    constexpr float conditioning = 0.5f, amplitude = 0.05f;
+    juce::Random random (0x5eed);
+    std::vector<float> input (static_cast<size_t> (settleSamples + measuredSamples)), output (input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        input[i] = amplitude * (2.0f * random.nextFloat() - 1.0f);
+        output[i] = network->forward (input[i], conditioning);
+    }
+
+    int bestLag = 0;
+    double best = -1.0;
+    for (int lag = 0; lag < NeuralModelProcessor::maximumNetworkDelaySamples; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = settleSamples; i < settleSamples + measuredSamples - lag; ++i)
+            sum += static_cast<double> (output[(size_t) (i + lag)]) * input[(size_t) i];
+        if (std::abs (sum) > best)
+        {
+            best = std::abs (sum);
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
 } // namespace
+
+int NeuralModelProcessor::getLatencySamples() const noexcept
+{
+    if (! convertersReady)
+        return 0;
+    const auto networkDelayAtHostRate = networkDelaySamples * hostSampleRate / internalSampleRate;
+    return latencySamples + static_cast<int> (std::lround (networkDelayAtHostRate));
+}
 
 void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -104,6 +147,8 @@ bool NeuralModelProcessor::loadModel (const nlohmann::json& document)
         loaded = network.loadWeights (document) && loaded;
     modelLoaded = loaded;
     modelRejected = ! loaded;
+    networkDelaySamples = loaded ? measureNetworkDelay (networks.front()) : 0;
+    bypassHistory = {};
     return loaded;
 }
 
@@ -173,12 +218,26 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
     const float increment = (target - start) / static_cast<float> (sampleCount);
     const bool ramping = target != start;
 
+    auto& history = bypassHistory[static_cast<size_t> (channel)];
+    auto& position = bypassHistoryPosition[static_cast<size_t> (channel)];
+    const auto delay = networkDelaySamples;
+
     for (int i = 0; i < sampleCount; ++i)
     {
         const float value = (ramping && i < sampleCount - 1) ? start + static_cast<float> (i + 1) * increment : target;
-        const float output = network.forward (samples[i], value);
-        if (! bypassed)
-            samples[i] = output;
+        const float input = samples[i];
+        const float output = network.forward (input, value);
+
+        // The input as many samples back as the network answers late.
+        float delayedInput = input;
+        if (delay > 0)
+        {
+            delayedInput = history[(size_t) ((position + maximumNetworkDelaySamples - delay) % maximumNetworkDelaySamples)];
+            history[(size_t) position] = input;
+            position = (position + 1) % maximumNetworkDelaySamples;
+        }
+
+        samples[i] = bypassed ? delayedInput : output;
     }
     previous = target;
 }

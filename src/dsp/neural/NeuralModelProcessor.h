@@ -59,10 +59,18 @@ public:
     // Weights may also be loaded into the networks directly (loadModelWeights).
     LstmNetwork& getNetwork (int channel) noexcept { return networks[static_cast<size_t> (channel)]; }
 
-    // The fixed delay of the element at the prepared rate, in host samples;
-    // 0 before prepare or when the rate cannot be converted (the element then
-    // passes audio through untouched).
-    int getLatencySamples() const noexcept { return latencySamples; }
+    // The fixed delay of the element at the prepared rate, in host samples:
+    // the converters' lag plus the network's own delay. 0 before prepare or
+    // when the rate cannot be converted (the element then passes audio
+    // through untouched).
+    int getLatencySamples() const noexcept;
+
+    // How many samples at the internal rate the loaded network's output lags
+    // its input by (a trained model answers about a sample late). Bypassed,
+    // the element delays the converted input by as much, so switching never
+    // moves the audio in time.
+    int getNetworkDelaySamples() const noexcept { return networkDelaySamples; }
+    static constexpr int maximumNetworkDelaySamples = 8;
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target, bool bypassed) noexcept;
@@ -86,6 +94,10 @@ private:
     int maximumBlockSize = 0;
     int preparedChannels = 0;
     int latencySamples = 0;
+    int networkDelaySamples = 0;
+    // Per channel: the last network inputs, for the bypassed output.
+    std::array<std::array<float, maximumNetworkDelaySamples>, networkChannels> bypassHistory {};
+    std::array<int, networkChannels> bypassHistoryPosition {};
     bool convertersReady = false;
     bool modelLoaded = false;
     bool modelRejected = false;

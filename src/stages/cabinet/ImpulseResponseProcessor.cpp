@@ -143,9 +143,42 @@ ImpulseResponseProcessor::ImpulseResponseProcessor()
 
 ImpulseResponseProcessor::~ImpulseResponseProcessor()
 {
+    cancelPendingUpdate();
     loader->signalThreadShouldExit();
     loader->notify();
     loader->stopThread (loaderStopTimeoutMilliseconds);
+}
+
+void ImpulseResponseProcessor::announceExternalIR (bool leftSide)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        callListeners (leftSide);
+        return;
+    }
+
+    (leftSide ? leftAnnouncementPending : rightAnnouncementPending).store (true);
+    triggerAsyncUpdate();
+}
+
+void ImpulseResponseProcessor::handleAsyncUpdate()
+{
+    if (leftAnnouncementPending.exchange (false))
+        callListeners (true);
+    if (rightAnnouncementPending.exchange (false))
+        callListeners (false);
+}
+
+void ImpulseResponseProcessor::callListeners (bool leftSide)
+{
+    const auto path = leftSide ? getLeftExternalIR() : getRightExternalIR();
+    listeners.call ([this, leftSide, &path] (Listener& listener)
+                    {
+                        if (leftSide)
+                            listener.leftExternalIRChanged (*this, path);
+                        else
+                            listener.rightExternalIRChanged (*this, path);
+                    });
 }
 
 void ImpulseResponseProcessor::addParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
@@ -246,7 +279,10 @@ void ImpulseResponseProcessor::selectBuiltIn (const juce::AudioParameterChoice& 
 void ImpulseResponseProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // The convolution handles at most stereo; the main processor offers no more.
-    pathSpec = { spec.sampleRate, juce::jmax (1u, spec.maximumBlockSize), juce::jlimit (1u, 2u, spec.numChannels) };
+    // Its engine runs FFTs sized by the block it was prepared for on every
+    // call, so it is prepared for a fixed section whatever maximum the host
+    // announces: a call then costs what its own length costs.
+    pathSpec = { spec.sampleRate, (juce::uint32) convolutionSectionSamples, juce::jlimit (1u, 2u, spec.numChannels) };
     scratch.setSize (4, (int) pathSpec.maximumBlockSize);
 
     rateCompensation = pathSpec.sampleRate > 0.0

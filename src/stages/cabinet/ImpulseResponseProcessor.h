@@ -19,7 +19,7 @@
 // The audio thread only asks for reloads (an atomic counter) and, at the
 // start of each block, takes finished responses out of the pending slots with
 // a try-lock, so it never waits, reads a file or touches the heap.
-class ImpulseResponseProcessor
+class ImpulseResponseProcessor : private juce::AsyncUpdater
 {
 public:
     class Listener
@@ -37,6 +37,9 @@ public:
     static constexpr float maximumLevelDb = 20.0f;
     // The rate at which a response plays at exactly the level its knob says.
     static constexpr double levelReferenceSampleRate = 48000.0;
+
+    // Longer blocks are convolved in sections of this length.
+    static constexpr int convolutionSectionSamples = 256;
 
     // How long prepare (and the main processor's prepare) waits for the files.
     static constexpr int loadTimeoutMilliseconds = 5000;
@@ -82,6 +85,12 @@ public:
     // Returns false if the loader did not finish in time.
     bool waitUntilIdle (int timeoutMilliseconds = loadTimeoutMilliseconds);
 
+    // Tells the listeners which external file a side now uses. On the message
+    // thread the listeners are called at once; from any other thread (a host
+    // restoring state) the call is posted to the message thread.
+    void announceExternalIR (bool leftSide);
+
+    // Message thread only: listeners are added, removed and called there.
     juce::ListenerList<Listener> listeners;
 
 private:
@@ -99,6 +108,10 @@ private:
     };
 
     class Loader;
+
+    void handleAsyncUpdate() override;
+    void callListeners (bool leftSide);
+    std::atomic<bool> leftAnnouncementPending { false }, rightAnnouncementPending { false };
 
     static void selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex, bool& reloadNeeded) noexcept;
     void setExternalIR (juce::String& storedPath, const juce::String& fullPath);
