@@ -1,8 +1,18 @@
 // Loads the built VST3 through JUCE's own VST3 hosting, the way a DAW does,
 // and checks what a host sees: identity, parameters, audio and state.
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+namespace juce
+{
+// Defined by juce_events on every platform; modal loops are compiled out, so
+// this is the only way for a test to run pending messages.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -346,4 +356,244 @@ TEST_F (HostedPlugin, RoundTripsPresetLoadedStatesThroughTheHost)
     for (int i = 0; i < original.getNumSamples(); ++i)
         difference = std::max (difference, std::abs (original.getSample (0, i) - defaultSound.getSample (0, i)));
     EXPECT_GT (difference, 1.0e-3f);
+}
+
+//==============================================================================
+namespace
+{
+juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (256) == name)
+            return *parameter;
+    ADD_FAILURE() << "no parameter " << name;
+    return *plugin.getParameters().getFirst();
+}
+
+// Sets a parameter from its own units, the way a host's automation does:
+// the hosted instance queues it for the next process call.
+void automate (juce::AudioPluginInstance& plugin, const juce::String& name, float normalisedValue)
+{
+    parameterNamed (plugin, name).setValue (normalisedValue);
+}
+
+float blockRms (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int& blockIndex, double sampleRate)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto time = (double) (blockIndex * buffer.getNumSamples() + i) / sampleRate;
+        const auto sample = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * time);
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.setSample (channel, i, sample);
+    }
+    plugin.processBlock (buffer, midi);
+    ++blockIndex;
+    return buffer.getRMSLevel (0, 0, buffer.getNumSamples());
+}
+
+// The lag (0 to maximumLag) at which the output best matches the input.
+int delayOf (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int maximumLag)
+{
+    const auto length = input.getNumSamples() - maximumLag;
+    int bestLag = -1;
+    double best = 0.0;
+    for (int lag = 0; lag <= maximumLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+            sum += (double) output.getSample (0, i + lag) * input.getSample (0, i);
+        if (std::abs (sum) > best)
+        {
+            best = std::abs (sum);
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
+
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
+{
+    const auto block = hostStateOf (plugin);
+    auto hostState = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    juce::MemoryBlock componentState;
+    if (hostState != nullptr && hostState->getChildByName ("IComponent") != nullptr)
+        componentState.fromBase64Encoding (hostState->getChildByName ("IComponent")->getAllSubText());
+    return componentState;
+}
+
+// One random damage to a state block: flipped bits, a cut, a run of random
+// bytes or a copied stretch, half of the time aimed at the framework's
+// trailer at the end of the block.
+juce::MemoryBlock mutated (const juce::MemoryBlock& original, juce::Random& random)
+{
+    juce::MemoryBlock block (original);
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    const auto size = (int) block.getSize();
+    constexpr int trailerBytes = 40;
+    const auto pickPosition = [&]
+    {
+        return random.nextBool() ? size - 1 - random.nextInt (juce::jmin (trailerBytes, size)) : random.nextInt (size);
+    };
+
+    switch (random.nextInt (4))
+    {
+        case 0:
+            for (int flips = 1 + random.nextInt (8); --flips >= 0;)
+                bytes[pickPosition()] ^= (juce::uint8) (1 << random.nextInt (8));
+            break;
+        case 1:
+            block.setSize ((size_t) juce::jmax (0, random.nextBool() ? pickPosition() : random.nextInt (size)));
+            break;
+        case 2:
+        {
+            const auto start = pickPosition();
+            for (int i = start; i < juce::jmin (size, start + 1 + random.nextInt (16)); ++i)
+                bytes[i] = (juce::uint8) random.nextInt (256);
+            break;
+        }
+        default:
+        {
+            const auto from = random.nextInt (size);
+            const auto to = pickPosition();
+            const auto length = juce::jmin (size - from, size - to, 1 + random.nextInt (64));
+            std::memmove (bytes + to, bytes + from, (size_t) length);
+            break;
+        }
+    }
+    return block;
+}
+} // namespace
+
+TEST_F (HostedPlugin, AutomationReachesTheNextBlockWithoutTheMessageLoop)
+{
+    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    int blockIndex = 0;
+
+    for (int i = 0; i < 60; ++i)
+        blockRms (*instance, buffer, blockIndex, 48000.0);
+    const auto before = blockRms (*instance, buffer, blockIndex, 48000.0);
+    ASSERT_GT (before, 0.01f);
+
+    // "Output" spans -15..15 dB: 0.1 is -12 dB. Nothing runs the message loop.
+    automate (*instance, "Output", 0.1f);
+    EXPECT_LT (blockRms (*instance, buffer, blockIndex, 48000.0), before * 0.95f) << "the very next block moves";
+
+    for (int i = 0; i < 10; ++i)
+        blockRms (*instance, buffer, blockIndex, 48000.0);
+    EXPECT_NEAR (blockRms (*instance, buffer, blockIndex, 48000.0) / before, juce::Decibels::decibelsToGain (-12.0f), 0.02f);
+}
+
+TEST_F (HostedPlugin, ReportsTheLatencyItHasAtEveryRate)
+{
+    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    automate (*instance, "EQ - Enabled", 0.0f);
+    automate (*instance, "IR Loader - Enabled", 0.0f);
+    automate (*instance, "Amp - Gate", 1.0f); // fully open
+
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        instance->prepareToPlay (sampleRate, 256);
+
+        // The plug-in announces its latency for the new rate from its own
+        // message thread; the host re-reads it on its message loop.
+        for (const auto end = juce::Time::getMillisecondCounter() + 500; juce::Time::getMillisecondCounter() < end;)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (5);
+        const auto reported = instance->getLatencySamples();
+
+        juce::Random random (7);
+        juce::AudioBuffer<float> input (1, (int) (0.3 * sampleRate));
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (0, i, 0.05f * (2.0f * random.nextFloat() - 1.0f));
+
+        juce::AudioBuffer<float> settle (1, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 40; ++i)
+        {
+            settle.clear();
+            instance->processBlock (settle, midi);
+        }
+
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += 256)
+        {
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, start,
+                                           juce::jmin (256, output.getNumSamples() - start));
+            instance->processBlock (view, midi);
+        }
+
+        EXPECT_GT (reported, 0) << sampleRate;
+        EXPECT_NEAR (delayOf (output, input, 400), reported, 1) << sampleRate << " Hz";
+        instance->releaseResources();
+    }
+}
+
+TEST_F (HostedPlugin, ItsProgramHasAName)
+{
+    // JUCE's host lists programs only for a plug-in with a program-change
+    // parameter, so the unit info is asked directly, as a validator does.
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+        }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    instance->getExtensions (finder);
+    auto* component = finder.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo_iid, (void**) &unitInfo), Steinberg::kResultOk);
+
+    ASSERT_EQ (unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    unitInfo->release();
+}
+
+TEST_F (HostedPlugin, SurvivesDamagedStateBlocks)
+{
+    constexpr int mutations = 100000;
+    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    instance->prepareToPlay (48000.0, 256);
+
+    const auto original = componentStateOf (*instance);
+    ASSERT_GT (original.getSize(), 100u);
+
+    juce::Random random (20261214);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < mutations; ++i)
+    {
+        const auto project = wrapAsHostState (mutated (original, random));
+        instance->setStateInformation (project.getData(), (int) project.getSize());
+
+        if (i % 500 == 0)
+        {
+            for (auto* parameter : instance->getParameters())
+            {
+                const auto value = parameter->getValue();
+                ASSERT_TRUE (value >= 0.0f && value <= 1.0f) << parameter->getName (64) << " after mutation " << i;
+            }
+
+            for (int sample = 0; sample < 256; ++sample)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, sample, 0.3f * std::sin ((float) sample * 0.05f));
+            instance->processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int sample = 0; sample < 256; ++sample)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, sample))) << "after mutation " << i;
+        }
+    }
 }

@@ -1,0 +1,153 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The framework's VST3 wrapper appends a private trailer (a size field, a
+# serialised value tree and a magic string) to the plug-in's state, and on
+# restore trusts both the size field and the tree's own counts: a damaged
+# session made it read far outside the block or ask for gigabytes, and crash
+# the host. The wrapper is compiled into our plug-in from the framework's
+# sources, so the VST3 target builds a patched copy of that one file instead:
+#  1. a trailer whose size field does not fit inside the block is ignored,
+#     and the whole block goes to the plug-in's own validating parser;
+#  2. the trailer's tree is only read when it has exactly the shape the
+#     wrapper writes (its identifier, a few short properties, no children).
+# Configuring fails if the framework's file no longer matches, so a newer
+# framework cannot silently drop the patch.
+
+function(vantor_patch_vst3_wrapper)
+    if(NOT TARGET juce_audio_plugin_client_VST3)
+        return()
+    endif()
+
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    set(original_unit "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "/juce_audio_plugin_client_VST3\\.cpp$")
+            set(original_unit "${source}")
+        endif()
+    endforeach()
+    if(original_unit STREQUAL "")
+        message(FATAL_ERROR "VST3 wrapper patch: the framework's VST3 client source was not found")
+    endif()
+
+    get_filename_component(client_dir "${original_unit}" DIRECTORY)
+    set(wrapper "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
+    file(READ "${wrapper}" text)
+    set(patched "${text}")
+
+    # The copy lives elsewhere, so its relative includes become absolute.
+    string(REPLACE "#include \"../utility/" "#include \"${client_dir}/utility/" patched "${patched}")
+
+    set(trailer_before [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+]=])
+    set(trailer_after [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // Vantor patch: a trailer that does not fit inside the block is
+                // not one the wrapper wrote; the whole block is the plug-in's.
+                const auto trailerBytes = (uint64) jucePrivDataIdentifierSize + 2 * sizeof (uint64);
+
+                if (size >= trailerBytes && privateDataSize <= size - trailerBytes)
+                {
+                    size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }
+]=])
+
+    set(tree_before [=[
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]=])
+    set(tree_after [=[
+                // Vantor patch: the tree's own counts are trusted by its reader.
+                if (! isPrivateStateShapedAsWritten (data, sizeInBytes))
+                    return;
+
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]=])
+
+    set(checker_before [=[
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+]=])
+    set(checker_after [=[
+    // Vantor patch: reads a count written by writeCompressedInt, refusing the
+    // lengths that reader would assert on.
+    static bool readPrivateStateCount (MemoryInputStream& in, int& count)
+    {
+        if (in.isExhausted())
+            return false;
+
+        const auto lengthByte = (uint8) in.readByte();
+
+        if ((lengthByte & 0x7f) > 4)
+            return false;
+
+        in.setPosition (in.getPosition() - 1);
+        count = in.readCompressedInt();
+        return true;
+    }
+
+    // Vantor patch: true only for the shape writeJucePrivateStateInformation
+    // writes: the identifier, at most a few properties whose values fit in
+    // the data, and no children.
+    static bool isPrivateStateShapedAsWritten (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 0)
+            return false;
+
+        MemoryInputStream in (data, static_cast<size_t> (sizeInBytes), false);
+
+        if (in.readString() != kJucePrivateDataIdentifier)
+            return false;
+
+        int numProperties = 0;
+
+        if (! readPrivateStateCount (in, numProperties) || numProperties < 0 || numProperties > 8)
+            return false;
+
+        for (int i = 0; i < numProperties; ++i)
+        {
+            int valueBytes = 0;
+
+            if (in.readString().isEmpty() || ! readPrivateStateCount (in, valueBytes)
+                || valueBytes < 0 || valueBytes > in.getNumBytesRemaining())
+                return false;
+
+            in.skipNextBytes (valueBytes);
+        }
+
+        int numChildren = -1;
+        return readPrivateStateCount (in, numChildren) && numChildren == 0 && in.isExhausted();
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+]=])
+
+    foreach(part trailer tree checker)
+        string(FIND "${patched}" "${${part}_before}" position)
+        if(position EQUAL -1)
+            message(FATAL_ERROR "VST3 wrapper patch: '${part}' no longer matches ${wrapper}")
+        endif()
+        string(REPLACE "${${part}_before}" "${${part}_after}" patched "${patched}")
+    endforeach()
+
+    set(out_dir "${CMAKE_BINARY_DIR}/patched_vst3_wrapper")
+    file(WRITE "${out_dir}/juce_VST3_Wrapper_patched.cpp" "${patched}")
+    file(WRITE "${out_dir}/juce_audio_plugin_client_VST3.cpp"
+         "// Generated by cmake/PatchVST3Wrapper.cmake: the framework's VST3 client unit with the patched wrapper.\n"
+         "#include \"${out_dir}/juce_VST3_Wrapper_patched.cpp\"\n")
+
+    list(REMOVE_ITEM sources "${original_unit}")
+    list(APPEND sources "${out_dir}/juce_audio_plugin_client_VST3.cpp")
+    set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${sources}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+endfunction()
