@@ -53,7 +53,7 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     inputLevelGain.prepare (processSpec);
     signalChain.prepare (processSpec);
     outputLevelGain.prepare (processSpec);
-    prepareLatency (sampleRate, numChannels);
+    prepareLatency (numChannels);
 
     reset();
 
@@ -62,9 +62,8 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     getCabinet().waitUntilIdle();
 }
 
-void MainProcessor::prepareLatency (double sampleRate, int numChannels)
+void MainProcessor::prepareLatency (int numChannels)
 {
-    juce::ignoreUnused (sampleRate);
     const auto pedalsLatency = signalChain.get<pedalsIndex>().getTS808().getModel().getLatencySamples();
     const auto ampLatency = signalChain.get<ampIndex>().getAmpModel().getLatencySamples();
 
@@ -241,26 +240,19 @@ void MainProcessor::processChain (const juce::dsp::ProcessContextReplacing<float
     signalChain.get<inputTrimIndex>().process (context);
     signalChain.get<noiseGateIndex>().process (withBypass (signalChain.isBypassed<noiseGateIndex>()));
 
-    const auto& block = context.getOutputBlock();
-    if (signalChain.isBypassed<pedalsIndex>())
+    // A skipped neural stage is replaced by a delay of its latency.
+    const auto runOrDelay = [&context] (bool skipped, SampleDelay& delay, auto& stage)
     {
-        pedalsBypassDelay.process (block);
-    }
-    else
-    {
-        pedalsBypassDelay.record (block);
-        signalChain.get<pedalsIndex>().process (context);
-    }
-
-    if (signalChain.isBypassed<ampIndex>())
-    {
-        ampBypassDelay.process (block);
-    }
-    else
-    {
-        ampBypassDelay.record (block);
-        signalChain.get<ampIndex>().process (context);
-    }
+        if (skipped)
+        {
+            delay.process (context.getOutputBlock());
+            return;
+        }
+        delay.record (context.getOutputBlock());
+        stage.process (context);
+    };
+    runOrDelay (signalChain.isBypassed<pedalsIndex>(), pedalsBypassDelay, signalChain.get<pedalsIndex>());
+    runOrDelay (signalChain.isBypassed<ampIndex>(), ampBypassDelay, signalChain.get<ampIndex>());
 
     if (! signalChain.isBypassed<eqIndex>())
         signalChain.get<eqIndex>().process (context);

@@ -106,7 +106,7 @@ private:
     void applyFixedGateSettings() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
-    void prepareLatency (double sampleRate, int numChannels);
+    void prepareLatency (int numChannels);
     static void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     MainParameters parameters;
