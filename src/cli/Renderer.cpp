@@ -14,11 +14,38 @@ constexpr int defaultBlockSize = 512;
 constexpr int maximumBlockSize = 65536;
 constexpr double progressThresholdSeconds = 5.0;
 constexpr int progressBarWidth = 40;
+// Silence run through the chain before the file, so the start-up gain ramps
+// and the networks have settled when its first sample arrives.
+constexpr double preRollSeconds = 0.5;
+
+struct OutputFormat
+{
+    const char* name;
+    const char* extension;
+    int bitsPerSample;
+    bool isFloat;
+};
+
+const OutputFormat outputFormats[] = {
+    { "wav16", "wav", 16, false },
+    { "wav24", "wav", 24, false },
+    { "wav32f", "wav", 32, true },
+    { "flac24", "flac", 24, false },
+};
+
+const OutputFormat* findFormat (const juce::String& name)
+{
+    for (const auto& format : outputFormats)
+        if (name == format.name)
+            return &format;
+    return nullptr;
+}
 
 const char* const usageText =
     "Usage: vantor-render [options] INPUT OUTPUT\n"
-    "Re-amps a recording through Vantor and writes a 24-bit WAV file at the\n"
-    "input's sample rate and channel count.\n"
+    "Re-amps a recording through Vantor at the input's sample rate and channel\n"
+    "count. The output lines up with the input sample for sample and starts at\n"
+    "full level.\n"
     "\n"
     "Options:\n"
     "  --preset NAME      load a built-in or user preset before rendering\n"
@@ -27,6 +54,9 @@ const char* const usageText =
     "                     choices take their index or their text\n"
     "  --block-size N     samples per processing block (1 to 65536, default 512)\n"
     "  --stereo-out       render a mono input to two channels\n"
+    "  --format F         wav16, wav24 (default), wav32f (floating point, never\n"
+    "                     clips) or flac24; the output's extension must match\n"
+    "  --no-align         keep the processor's latency at the start of the output\n"
     "  --list-params      list every parameter (ID, name, range, default, group)\n"
     "  --help             show this text\n";
 
@@ -35,7 +65,8 @@ struct Options
     juce::String inputPath, outputPath, presetName;
     std::vector<std::pair<juce::String, juce::String>> assignments;
     int blockSize = defaultBlockSize;
-    bool stereoOut = false, listParams = false, help = false;
+    const OutputFormat* format = findFormat ("wav24");
+    bool stereoOut = false, listParams = false, help = false, align = true;
 };
 
 struct Failure
@@ -63,6 +94,15 @@ std::optional<Failure> parseOptions (const juce::StringArray& arguments, Options
             options.listParams = true;
         else if (argument == "--stereo-out")
             options.stereoOut = true;
+        else if (argument == "--no-align")
+            options.align = false;
+        else if (argument == "--format")
+        {
+            const auto value = nextValue();
+            options.format = value ? findFormat (*value) : nullptr;
+            if (options.format == nullptr)
+                return Failure { "--format needs one of wav16, wav24, wav32f, flac24" };
+        }
         else if (argument == "--preset")
         {
             const auto value = nextValue();
@@ -256,8 +296,10 @@ int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ost
     if (isSameFile (inputFile, outputFile))
         return fail (err, "output would overwrite the input '" + options.inputPath + "'");
 
-    if (! outputFile.hasFileExtension ("wav"))
-        return fail (err, "output must be a .wav file: '" + options.outputPath + "'");
+    const auto& format = *options.format;
+    if (! outputFile.hasFileExtension (format.extension))
+        return fail (err, "output must be a ." + juce::String (format.extension) + " file for " + format.name + ": '"
+                              + options.outputPath + "'");
 
     if (outputFile.isDirectory())
         return fail (err, "output '" + options.outputPath + "' is a directory");
@@ -309,11 +351,15 @@ int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ost
     if (stream == nullptr || stream->failedToOpen())
         return fail (err, "cannot write '" + options.outputPath + "': permission denied or read-only location");
 
-    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+    if (juce::String (format.extension) == "flac")
+        audioFormat = std::make_unique<juce::FlacAudioFormat>();
+    else
+        audioFormat = std::make_unique<juce::WavAudioFormat>();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
+        audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
     if (writer == nullptr)
-        return fail (err, "cannot write '" + options.outputPath + "' as 24-bit WAV at this sample rate");
+        return fail (err, "cannot write '" + options.outputPath + "' as " + format.name + " at this sample rate");
     stream.release(); // the writer owns the stream now
 
     const auto showProgress = (double) totalSamples / sampleRate > progressThresholdSeconds;
@@ -321,33 +367,58 @@ int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ost
 
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
+
+    for (juce::int64 done = 0, preRoll = (juce::int64) (preRollSeconds * sampleRate); done < preRoll; done += options.blockSize)
+    {
+        buffer.setSize (channels, (int) juce::jmin ((juce::int64) options.blockSize, preRoll - done), false, false, true);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    // Aligned, the first `latency` samples out are dropped and as many
+    // samples of silence after the file bring out its tail.
+    const auto latency = options.align ? (juce::int64) processor.getLatencySamples() : 0;
     float peak = 0.0f;
+    juce::int64 clippedSamples = 0;
     int lastPercent = -1;
 
-    for (juce::int64 position = 0; position < totalSamples; position += options.blockSize)
+    for (juce::int64 position = 0; position < totalSamples + latency; position += options.blockSize)
     {
-        const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples - position);
+        const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples + latency - position);
         buffer.setSize (channels, length, false, false, true);
+        buffer.clear();
 
-        if (! reader->read (&buffer, 0, length, position, true, inputChannels > 1))
+        const auto fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, totalSamples - position);
+        if (fromFile > 0 && ! reader->read (&buffer, 0, fromFile, position, true, inputChannels > 1))
             return fail (err, "read error in '" + options.inputPath + "'");
         if (channels > inputChannels)
             buffer.copyFrom (1, 0, buffer, 0, 0, length);
 
         processor.processBlock (buffer, midi);
 
-        for (int channel = 0; channel < channels; ++channel)
-            peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, length));
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, latency - position);
+        const auto keep = length - skip;
+        if (keep <= 0)
+            continue;
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            peak = juce::jmax (peak, buffer.getMagnitude (channel, skip, keep));
+            if (! format.isFloat)
+                for (int i = skip; i < length; ++i)
+                    clippedSamples += std::abs (buffer.getSample (channel, i)) > 1.0f ? 1 : 0;
+        }
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, skip, keep))
             return fail (err, "cannot write '" + options.outputPath + "': disk full or write error");
 
         if (showProgress)
         {
-            const auto percent = (int) (100 * (position + length) / totalSamples);
+            const auto written = juce::jmin (totalSamples, position + length - latency);
+            const auto percent = (int) (100 * written / totalSamples);
             if (percent != lastPercent)
             {
-                drawProgress (err, (double) (position + length) / (double) totalSamples);
+                drawProgress (err, (double) written / (double) totalSamples);
                 lastPercent = percent;
             }
         }
@@ -366,7 +437,10 @@ int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ost
 
     out << "Rendered " << juce::String (duration, 2) << " s of audio to " << outputFile.getFullPathName()
         << " (" << juce::String (elapsed > 0.0 ? duration / elapsed : 0.0, 1) << "x real time, peak "
-        << juce::String (peakDb, 1) << " dBFS" << (peak > 1.0f ? ", clipped" : "") << ")" << std::endl;
+        << juce::String (peakDb, 1) << " dBFS";
+    if (clippedSamples > 0)
+        out << ", " << clippedSamples << " clipped samples; --format wav32f keeps them";
+    out << ")" << std::endl;
     return 0;
 }
 } // namespace Vantor::Cli

@@ -457,16 +457,14 @@ TEST (PresetRendering, UserPresetsLoadAndSettingsApplyAfterThem)
     const auto brokenFile = folder.getChildFile ("Render Broken Check.preset");
     ASSERT_TRUE (brokenFile.replaceWithText ("<state><PARAM"));
 
-    // The preset switches processing off: the output is the input, delayed
-    // by the processor's latency.
+    // The preset switches processing off: the output is the input.
     auto run = render ({ "--preset", "Render Bypass Check", input.getFullPathName(), output.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     const auto dry = readWav (input);
     auto rendered = readWav (output);
     ASSERT_EQ (rendered.getNumSamples(), dry.getNumSamples());
-    const auto latency = TestSupport::makePreparedProcessor (1, 1, 48000.0, 512)->getLatencySamples();
-    for (int i = latency; i < dry.getNumSamples(); ++i)
-        ASSERT_EQ (rendered.getSample (0, i), dry.getSample (0, i - latency)) << i;
+    for (int i = 0; i < dry.getNumSamples(); ++i)
+        ASSERT_EQ (rendered.getSample (0, i), dry.getSample (0, i)) << i;
 
     // --set comes after the preset and switches it back on.
     run = render ({ "--preset", "Render Bypass Check", "--set", "pluginEnabled=on", input.getFullPathName(),

@@ -178,3 +178,125 @@ TEST_F (Renderer, ShowsProgressForLongFiles)
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_NE (run.err.find ("100%"), std::string::npos);
 }
+
+//==============================================================================
+namespace
+{
+void writeSignal (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readAll (const juce::File& file)
+{
+    auto reader = readerFor (file);
+    juce::AudioBuffer<float> buffer;
+    if (reader == nullptr)
+        return buffer;
+    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+// Every stage off: the chain is its trims (+3 dB in) and its latency.
+const juce::StringArray stagesOff { "--set", "pedalsEnabled=off", "--set", "ampEnabled=off", "--set",
+                                    "enabledEq=off", "--set", "irProcessingEnabled=off" };
+} // namespace
+
+TEST_F (Renderer, StartsAtFullLevelAndLinesUpWithTheInput)
+{
+    // A constant from the very first sample comes out at once at its level.
+    const auto constant = temp.folder.getChildFile ("constant.wav");
+    juce::AudioBuffer<float> input (1, 4800);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        input.setSample (0, i, 0.25f);
+    writeSignal (constant, input, 48000.0);
+
+    auto arguments = stagesOff;
+    arguments.addArray ({ "--format", "wav32f", constant.getFullPathName(), output.getFullPathName() });
+    auto run = render (arguments);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    auto rendered = readAll (output);
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+    const auto expected = 0.25f * juce::Decibels::decibelsToGain (3.0f);
+    for (const auto i : { 0, 1, 600, 4799 })
+        EXPECT_NEAR (rendered.getSample (0, i), expected, 1.0e-4f) << "sample " << i;
+
+    // An impulse at sample n peaks at n through the pedal board and the amp,
+    // at every rate; --no-align keeps the latency.
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto impulse = temp.folder.getChildFile ("impulse.wav");
+        constexpr int at = 3000;
+        juce::AudioBuffer<float> click (1, 6000);
+        click.clear();
+        click.setSample (0, at, 0.5f);
+        writeSignal (impulse, click, sampleRate);
+
+        for (const auto aligned : { true, false })
+        {
+            juce::StringArray withChain { "--set", "enabledEq=off", "--set", "irProcessingEnabled=off", "--set",
+                                          "pedalsEnabled=on", "--set", "gateThreshold=0" };
+            if (! aligned)
+                withChain.add ("--no-align");
+            withChain.addArray ({ "--format", "wav32f", impulse.getFullPathName(), output.getFullPathName() });
+            run = render (withChain);
+            ASSERT_EQ (run.exitCode, 0) << run.err;
+            rendered = readAll (output);
+            ASSERT_EQ (rendered.getNumSamples(), click.getNumSamples());
+
+            int peakAt = 0;
+            for (int i = 0; i < rendered.getNumSamples(); ++i)
+                if (std::abs (rendered.getSample (0, i)) > std::abs (rendered.getSample (0, peakAt)))
+                    peakAt = i;
+            const auto latency = TestSupport::makePreparedProcessor (1, 1, sampleRate, 512)->getLatencySamples();
+            EXPECT_NEAR (peakAt, aligned ? at : at + latency, 1) << sampleRate << " Hz" << (aligned ? "" : ", --no-align");
+        }
+    }
+}
+
+TEST_F (Renderer, EveryFormatRoundTripsAndClippingIsNamed)
+{
+    // Hot enough that integer formats clip.
+    auto reference = stagesOff;
+    reference.addArray ({ "--set", "outputGainUi=15", "--format", "wav32f", mono.getFullPathName(), output.getFullPathName() });
+    auto run = render (reference);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (run.out.find ("clipped"), std::string::npos) << "floating point never clips";
+    const auto floating = readAll (output);
+    EXPECT_GT (floating.getMagnitude (0, 0, floating.getNumSamples()), 1.0f);
+
+    struct Case { const char* format; const char* file; int bits; float tolerance; };
+    for (const auto& c : { Case { "wav16", "out16.wav", 16, 1.0e-4f }, Case { "wav24", "out24.wav", 24, 1.0e-6f },
+                           Case { "flac24", "out24.flac", 24, 1.0e-6f } })
+    {
+        const auto file = temp.folder.getChildFile (c.file);
+        auto arguments = stagesOff;
+        arguments.addArray ({ "--set", "outputGainUi=15", "--format", c.format, mono.getFullPathName(), file.getFullPathName() });
+        run = render (arguments);
+        ASSERT_EQ (run.exitCode, 0) << c.format << ": " << run.err;
+        EXPECT_NE (run.out.find ("clipped samples; --format wav32f keeps them"), std::string::npos) << c.format << ": " << run.out;
+
+        auto reader = readerFor (file);
+        ASSERT_NE (reader, nullptr) << c.format;
+        EXPECT_EQ ((int) reader->bitsPerSample, c.bits) << c.format;
+        EXPECT_FALSE (reader->usesFloatingPointData) << c.format;
+        const auto decoded = readAll (file);
+        ASSERT_EQ (decoded.getNumSamples(), floating.getNumSamples()) << c.format;
+        for (int i = 0; i < decoded.getNumSamples(); ++i)
+            ASSERT_NEAR (decoded.getSample (0, i), juce::jlimit (-1.0f, 1.0f, floating.getSample (0, i)), c.tolerance + 1.0f / (1 << (c.bits - 1)))
+                << c.format << " sample " << i;
+    }
+
+    // A format's extension must match.
+    run = render ({ "--format", "flac24", mono.getFullPathName(), output.getFullPathName() });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_NE (run.err.find ("must be a .flac file"), std::string::npos) << run.err;
+    run = render ({ "--format", "mp3", mono.getFullPathName(), output.getFullPathName() });
+    EXPECT_NE (run.err.find ("--format needs one of"), std::string::npos) << run.err;
+}
