@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerate every editor image under resources/images/ from the sources in
 # tools/images/ (procedural 2.5D renders: numpy, scipy and Pillow from
 # Debian's python3-numpy, python3-scipy and python3-pil; fonts from

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the editor, and how long it takes to open.
 #
 #   tools/render_editor.sh            editor at 1300x650, 1200x600 and 2200x1100,

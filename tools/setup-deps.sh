@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need. Quick when
 # everything is already there; uses sudo only when not running as root.
 set -euo pipefail
