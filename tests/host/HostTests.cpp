@@ -7,6 +7,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "support/SignalMeasures.h"
+
 namespace juce
 {
 // Defined by juce_events on every platform; modal loops are compiled out, so
@@ -392,25 +394,6 @@ float blockRms (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buf
     return buffer.getRMSLevel (0, 0, buffer.getNumSamples());
 }
 
-// The lag (0 to maximumLag) at which the output best matches the input.
-int delayOf (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int maximumLag)
-{
-    const auto length = input.getNumSamples() - maximumLag;
-    int bestLag = -1;
-    double best = 0.0;
-    for (int lag = 0; lag <= maximumLag; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < length; ++i)
-            sum += (double) output.getSample (0, i + lag) * input.getSample (0, i);
-        if (std::abs (sum) > best)
-        {
-            best = std::abs (sum);
-            bestLag = lag;
-        }
-    }
-    return bestLag;
-}
 
 juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
 {
@@ -526,7 +509,7 @@ TEST_F (HostedPlugin, ReportsTheLatencyItHasAtEveryRate)
         }
 
         EXPECT_GT (reported, 0) << sampleRate;
-        EXPECT_NEAR (delayOf (output, input, 400), reported, 1) << sampleRate << " Hz";
+        EXPECT_NEAR (TestSupport::delayOf (output, input, 400), reported, 1) << sampleRate << " Hz";
         instance->releaseResources();
     }
 }

@@ -1,6 +1,7 @@
 // What a host relies on beyond the audio itself: automation that reaches the
 // next block with no message loop running, a reported latency that is the
 // real one whatever is switched on, and a bypass that keeps that latency.
+#include "support/SignalMeasures.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -41,28 +42,6 @@ void processInBlocks (MainProcessor& processor, juce::AudioBuffer<float>& buffer
     }
 }
 
-// The lag (0 to maximumLag) at which the output best matches the input.
-int delayOf (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int maximumLag)
-{
-    const auto* out = output.getReadPointer (0);
-    const auto* in = input.getReadPointer (0);
-    const auto length = input.getNumSamples() - maximumLag;
-
-    int bestLag = -1;
-    double best = 0.0;
-    for (int lag = 0; lag <= maximumLag; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < length; ++i)
-            sum += (double) out[i + lag] * in[i];
-        if (std::abs (sum) > best)
-        {
-            best = std::abs (sum);
-            bestLag = lag;
-        }
-    }
-    return bestLag;
-}
 } // namespace
 
 TEST (HostBehaviour, AutomationReachesTheNextBlockWithoutAMessageLoop)
@@ -125,7 +104,7 @@ TEST (HostBehaviour, ReportedLatencyIsTheMeasuredDelayWhateverIsSwitchedOn)
             processInBlocks (*processor, output, blockSize);
 
             EXPECT_EQ (processor->getLatencySamples(), reported) << "switches never change the latency";
-            EXPECT_NEAR (delayOf (output, input, maximumLag), reported, 1)
+            EXPECT_NEAR (TestSupport::delayOf (output, input, maximumLag), reported, 1)
                 << sampleRate << " Hz, pedals " << switches.pedals << ", Faux-tin " << switches.fauxTin
                 << ", amp " << switches.amp;
         }
