@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands a new user needs:
 #   make demo   set up, build the renderer and re-amp the bundled DI clip
 #   make test   set up, build everything and run every test
@@ -5,6 +6,7 @@ JOBS ?= $(shell nproc)
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 DEMO_INPUT := resources/demo/demo-di.wav
 DEMO_OUTPUT := out/demo.wav
@@ -14,8 +16,13 @@ configure = @test -f $(1)/CMakeCache.txt || cmake -S . -B $(1) $(GENERATOR) $(2)
 RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_TESTS=OFF -DVANTOR_BUILD_BENCH=ON
 DEBUG_FLAGS := -DCMAKE_BUILD_TYPE=Debug
 ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_LV2=OFF
+TSAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE_THREAD=ON -DVANTOR_BUILD_LV2=OFF
+# The tests that run threads against each other: the audio thread against the
+# editor, state restore and preset loading, the stress run, and the plug-in
+# inside a host.
+TSAN_TESTS := Concurrency.*:Stress.*:RealTimeSafety.*:Cabinet.*:HostBehaviour.*
 
-.PHONY: all setup demo test test-asan bench release clean
+.PHONY: all setup demo test test-asan test-tsan bench release clean
 
 all: release
 
@@ -44,6 +51,16 @@ test-asan: setup
 	$(call configure,$(ASAN_DIR),$(ASAN_FLAGS))
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target vantor_tests
 	cd $(ASAN_DIR)/tests && ./vantor_tests --gtest_brief=1
+
+# The threaded tests under ThreadSanitizer; tools/tsan.supp says why each
+# suppression is there.
+test-tsan: setup
+	$(call configure,$(TSAN_DIR),$(TSAN_FLAGS))
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target vantor_tests vantor_host_tests
+	cd $(TSAN_DIR)/tests && TSAN_OPTIONS="halt_on_error=1 suppressions=$(abspath tools/tsan.supp)" \
+		./vantor_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+	cd $(TSAN_DIR)/tests && TSAN_OPTIONS="halt_on_error=1 suppressions=$(abspath tools/tsan.supp)" \
+		./vantor_host_tests_artefacts/Debug/vantor_host_tests --gtest_brief=1 --gtest_filter='-*SurvivesDamaged*'
 
 bench: setup
 	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))
