@@ -5,8 +5,10 @@
 
 namespace Vantor::Cli
 {
-// Re-amps an audio file through the processor. Returns the process exit code;
-// everything a user needs to read goes to out (results) and err (errors,
-// progress). Errors are one line and never leave a partial output file.
-int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
+// Re-amps audio files through the processor. Returns the process exit code
+// (non-zero when any file failed); everything a user needs to read goes to
+// out (results) and err (errors, progress: a bar when err is a terminal, a
+// line per tenth otherwise). Errors are one line each and never leave a
+// partial output file.
+int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 } // namespace Vantor::Cli

@@ -59,8 +59,8 @@ juce::File PresetManager::getDefaultPresetsDirectory()
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, DataProvider& provider,
-                              const juce::File& presetsFolder)
-    : valueTreeState (state), dataProvider (provider)
+                              const juce::File& presetsFolder, FolderPolicy policy)
+    : valueTreeState (state), dataProvider (provider), folderPolicy (policy)
 {
     setPresetsDirectory (presetsFolder);
     valueTreeState.state.addListener (this);
@@ -75,7 +75,7 @@ PresetManager::~PresetManager()
 void PresetManager::setPresetsDirectory (const juce::File& folder)
 {
     presetsDirectory = folder;
-    if (presetsDirectory != juce::File() && ! presetsDirectory.exists())
+    if (folderPolicy == FolderPolicy::createIfMissing && presetsDirectory != juce::File() && ! presetsDirectory.exists())
         presetsDirectory.createDirectory(); // a failure shows as an empty user list
 }
 
@@ -167,6 +167,20 @@ juce::File PresetManager::getUserPresetFile (const juce::String& name) const
     return file.getParentDirectory() == presetsDirectory ? file : juce::File();
 }
 
+std::unique_ptr<juce::XmlElement> PresetManager::readPresetFile (const juce::File& file)
+{
+    // A damaged file must not be applied in part: nothing is returned.
+    if (! file.existsAsFile() || file.getSize() > maximumPresetFileBytes)
+        return nullptr;
+    return Vantor::State::parseDocument (file.loadFileAsString());
+}
+
+void PresetManager::apply (juce::XmlElement& document)
+{
+    readCustomIRs (document);
+    Vantor::State::replaceParameterState (document, valueTreeState);
+}
+
 bool PresetManager::loadPreset (const juce::String& name)
 {
     if (name.isEmpty())
@@ -178,10 +192,7 @@ bool PresetManager::loadPreset (const juce::String& name)
     const auto userFile = getUserPresetFile (name);
     if (userFile != juce::File() && userFile.existsAsFile())
     {
-        // A damaged file must not be applied in part: keep the current state.
-        if (userFile.getSize() > maximumPresetFileBytes)
-            return false;
-        document = Vantor::State::parseDocument (userFile.loadFileAsString());
+        document = readPresetFile (userFile);
         if (document == nullptr)
             return false;
         found = true;
@@ -192,10 +203,20 @@ bool PresetManager::loadPreset (const juce::String& name)
         document = getFactoryPresetXml (name);
     }
 
-    readCustomIRs (*document);
-    Vantor::State::replaceParameterState (*document, valueTreeState);
+    apply (*document);
     currentPreset = name;
     return found;
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    auto document = readPresetFile (file);
+    if (document == nullptr)
+        return false;
+
+    apply (*document);
+    currentPreset = file.getFileNameWithoutExtension();
+    return true;
 }
 
 bool PresetManager::savePreset (const juce::String& name)

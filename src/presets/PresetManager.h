@@ -41,11 +41,22 @@ public:
     // presets (see the .cpp for which one); empty when there is none.
     static juce::File getDefaultPresetsDirectory();
 
+    // The plug-in creates its preset folder when missing, so the user finds
+    // where presets go; a reader such as the renderer leaves the disk as it is
+    // (saving a preset still creates the folder).
+    enum class FolderPolicy
+    {
+        createIfMissing,
+        leaveAsIs
+    };
+
     PresetManager (juce::AudioProcessorValueTreeState& state, DataProvider& dataProvider,
-                   const juce::File& presetsFolder = getDefaultPresetsDirectory());
+                   const juce::File& presetsFolder = getDefaultPresetsDirectory(),
+                   FolderPolicy folderPolicy = FolderPolicy::createIfMissing);
     ~PresetManager() override;
 
-    // Where user presets are read and written; created if missing.
+    // Where user presets are read and written; created if missing, as the
+    // folder policy says.
     void setPresetsDirectory (const juce::File& folder);
     const juce::File& getPresetsDirectory() const noexcept { return presetsDirectory; }
 
@@ -62,6 +73,10 @@ public:
     // name). Returns whether a preset of that name was found and applied; a
     // user file that cannot be read changes nothing at all.
     bool loadPreset (const juce::String& name);
+
+    // Applies a preset file from anywhere; its name becomes the current
+    // preset. A file that cannot be read changes nothing and returns false.
+    bool loadPresetFile (const juce::File& file);
 
     // Writes the current state as a user preset. Empty names, built-in names
     // and names that cannot be a file inside the preset folder change nothing.
@@ -104,10 +119,15 @@ private:
     // name cannot refer to a file inside the preset folder.
     juce::File getUserPresetFile (const juce::String& name) const;
     int loadPresetAt (const juce::StringArray& list, int index);
+    // The parsed document of a preset file, or nullptr when it is missing,
+    // too large or not a state document.
+    static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
+    void apply (juce::XmlElement& document);
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     DataProvider& dataProvider;
     juce::File presetsDirectory;
+    FolderPolicy folderPolicy;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

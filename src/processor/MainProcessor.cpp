@@ -2,7 +2,7 @@
 #include "core/ParameterHelpers.h"
 #include "state/StateDocument.h"
 
-MainProcessor::MainProcessor()
+MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("In", juce::AudioChannelSet::mono(), true)
                                 .withOutput ("Out", juce::AudioChannelSet::mono(), true)),
@@ -16,7 +16,8 @@ MainProcessor::MainProcessor()
     valueTreeState.state.setProperty (Vantor::State::presetNameProperty, "", nullptr);
     valueTreeState.state.setProperty (Vantor::State::versionProperty, Vantor::State::stateVersion, nullptr);
 
-    presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this);
+    presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this,
+                                                              Service::PresetManager::getDefaultPresetsDirectory(), presetFolder);
 
     applyFixedGateSettings();
 

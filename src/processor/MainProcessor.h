@@ -45,7 +45,7 @@ public:
     // one corrupt sample from a driver cannot poison filter or network state.
     static constexpr float maxInputMagnitude = 64.0f;
 
-    MainProcessor();
+    explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
 
     // AudioProcessor

@@ -1,6 +1,7 @@
 #include <sstream>
 
 #include "cli/Renderer.h"
+#include "presets/PresetManager.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -177,6 +178,17 @@ TEST_F (Renderer, ShowsProgressForLongFiles)
     const auto run = render ({ longInput.getFullPathName(), output.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_NE (run.err.find ("100%"), std::string::npos);
+
+    // Not a terminal: a line per tenth, no carriage-return frames.
+    EXPECT_EQ (run.err.find ('\r'), std::string::npos);
+    EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 10) << run.err;
+
+    // On a terminal: one bar redrawn in place.
+    std::ostringstream out, err;
+    ASSERT_EQ (Vantor::Cli::runRenderer ({ longInput.getFullPathName(), output.getFullPathName() }, out, err, true), 0);
+    const auto bar = err.str();
+    EXPECT_NE (bar.find ("\r["), std::string::npos);
+    EXPECT_EQ (std::count (bar.begin(), bar.end(), '\n'), 1);
 }
 
 //==============================================================================
@@ -299,4 +311,94 @@ TEST_F (Renderer, EveryFormatRoundTripsAndClippingIsNamed)
     EXPECT_NE (run.err.find ("must be a .flac file"), std::string::npos) << run.err;
     run = render ({ "--format", "mp3", mono.getFullPathName(), output.getFullPathName() });
     EXPECT_NE (run.err.find ("--format needs one of"), std::string::npos) << run.err;
+}
+
+TEST_F (Renderer, RendersAFolderOfTakesAndReportsTheOneThatFails)
+{
+    const auto takes = temp.folder.getChildFile ("takes");
+    takes.createDirectory();
+    writeWav (takes.getChildFile ("take 1.wav"), 1, 44100.0, 44100);
+    writeWav (takes.getChildFile ("take 2.wav"), 2, 48000.0, 48000);
+    takes.getChildFile ("broken.wav").replaceWithText ("not audio");
+    takes.getChildFile ("notes.txt").replaceWithText ("not an input");
+    const auto rendered = temp.folder.getChildFile ("rendered");
+
+    const auto run = render ({ "--jobs", "2", "--json", "-o", rendered.getFullPathName(), takes.getFullPathName(),
+                               mono.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1) << "one file failed";
+    EXPECT_NE (run.err.find ("broken.wav: cannot read"), std::string::npos) << run.err;
+
+    for (const auto* name : { "take 1.wav", "take 2.wav", "mono.wav" })
+    {
+        auto reader = readerFor (rendered.getChildFile (name));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_GT (reader->lengthInSamples, 0) << name;
+    }
+    // Nothing else: no output for the broken take, no temporary files.
+    EXPECT_EQ (rendered.getNumberOfChildFiles (juce::File::findFiles), 3);
+
+    const auto summary = juce::JSON::parse (juce::String (run.out));
+    ASSERT_TRUE (summary.isArray()) << run.out;
+    ASSERT_EQ (summary.size(), 4);
+    int failed = 0;
+    for (const auto& file : *summary.getArray())
+    {
+        if (! (bool) file["ok"])
+        {
+            ++failed;
+            EXPECT_TRUE (file["error"].toString().contains ("not an audio file"));
+            continue;
+        }
+        EXPECT_GT ((double) file["duration_seconds"], 0.0);
+        EXPECT_GT ((double) file["realtime_factor"], 0.0);
+        EXPECT_LT ((double) file["peak_dbfs"], 0.0);
+        EXPECT_TRUE (file["loudness_lufs"].isDouble()) << file["input"].toString();
+        EXPECT_EQ ((int) file["clipped_samples"], 0);
+    }
+    EXPECT_EQ (failed, 1);
+}
+
+TEST_F (Renderer, PresetFilesPresetListsAndNothingCreatedOnTheSide)
+{
+    // A home of its own, so the preset folder's absence means something.
+    const auto home = temp.folder.getChildFile ("home");
+    home.createDirectory();
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto presetFolder = Service::PresetManager::getDefaultPresetsDirectory();
+    ASSERT_TRUE (presetFolder.isAChildOf (home));
+
+    auto list = render ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    EXPECT_NE (list.out.find ("Default\n"), std::string::npos);
+    EXPECT_NE (list.out.find ("KVLDEN\n"), std::string::npos);
+    EXPECT_EQ (std::count (list.out.begin(), list.out.end(), '\n'), 32);
+
+    // A preset file anywhere: this one switches processing off.
+    const auto presetFile = temp.folder.getChildFile ("elsewhere/Bypass Everything.preset");
+    presetFile.getParentDirectory().createDirectory();
+    {
+        MainProcessor author { Service::PresetManager::FolderPolicy::leaveAsIs };
+        TestSupport::setParameter (author, "pluginEnabled", 0.0f);
+        ASSERT_TRUE (TestSupport::getStateAsXml (author)->writeTo (presetFile));
+    }
+    auto run = render ({ "--quiet", "--preset-file", presetFile.getFullPathName(), mono.getFullPathName(),
+                         output.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.out.empty() && run.err.empty()) << "--quiet: " << run.out << run.err;
+    auto dry = readerFor (mono), wet = readerFor (output);
+    juce::AudioBuffer<float> in (1, (int) dry->lengthInSamples), out (1, (int) wet->lengthInSamples);
+    dry->read (&in, 0, in.getNumSamples(), 0, true, false);
+    wet->read (&out, 0, out.getNumSamples(), 0, true, false);
+    ASSERT_EQ (in.getNumSamples(), out.getNumSamples());
+    for (int i = 0; i < in.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), in.getSample (0, i)) << i;
+
+    run = render ({ "--preset-file", temp.folder.getChildFile ("missing.preset").getFullPathName(), mono.getFullPathName(),
+                    output.getFullPathName() });
+    EXPECT_NE (run.err.find ("no such file"), std::string::npos) << run.err;
+
+    EXPECT_FALSE (presetFolder.exists()) << "the renderer reads presets but creates no folder";
+    EXPECT_FALSE (presetFolder.getParentDirectory().exists());
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
 }
