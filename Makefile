@@ -22,7 +22,20 @@ TSAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE_THREAD=ON -DVANTOR_BUIL
 # inside a host.
 TSAN_TESTS := Concurrency.*:Stress.*:RealTimeSafety.*:Cabinet.*:HostBehaviour.*
 
-.PHONY: all setup demo test test-asan test-tsan bench release clean
+.PHONY: all setup demo debug test test-asan test-tsan bench release install uninstall package test-package test-jack clean
+
+# make install: per user by default (plug-ins in ~/.vst3 and ~/.lv2, programs,
+# desktop entry and icons under ~/.local); PREFIX=/usr/local installs for
+# everyone (plug-ins in PREFIX/lib/vst3 and PREFIX/lib/lv2). DESTDIR stages.
+PREFIX ?=
+ifeq ($(PREFIX),)
+INSTALL_PREFIX := $(HOME)/.local
+INSTALL_DIRS := -DVANTOR_VST3_INSTALL_DIR=$(HOME)/.vst3 -DVANTOR_LV2_INSTALL_DIR=$(HOME)/.lv2
+else
+INSTALL_PREFIX := $(PREFIX)
+INSTALL_DIRS := -DVANTOR_VST3_INSTALL_DIR=lib/vst3 -DVANTOR_LV2_INSTALL_DIR=lib/lv2
+endif
+INSTALL_MANIFEST := $(RELEASE_DIR)/install_manifest.txt
 
 all: release
 
@@ -40,10 +53,13 @@ demo: setup
 	$(RELEASE_DIR)/vantor-render $(DEMO_INPUT) $(DEMO_OUTPUT)
 	@echo "Demo written to $(abspath $(DEMO_OUTPUT))"
 
-test: setup
+# The Debug build of everything the tests use.
+debug: setup
 	python3 tools/check_includes.py
 	$(call configure,$(DEBUG_DIR),$(DEBUG_FLAGS))
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
+
+test: debug
 	cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again under address and undefined-behaviour sanitizers.
@@ -66,6 +82,28 @@ bench: setup
 	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantor_bench
 	$(RELEASE_DIR)/bench/vantor_bench
+
+install: release
+	cmake $(INSTALL_DIRS) $(RELEASE_DIR) > /dev/null
+	cmake --install $(RELEASE_DIR) --prefix $(INSTALL_PREFIX)
+
+# Removes what the last `make install` from this tree installed.
+uninstall:
+	@bash tools/uninstall.sh $(INSTALL_MANIFEST)
+
+# A Debian package in out/package/ (installs into /usr).
+package: release
+	cmake -DVANTOR_VST3_INSTALL_DIR=lib/vst3 -DVANTOR_LV2_INSTALL_DIR=lib/lv2 $(RELEASE_DIR) > /dev/null
+	cd $(RELEASE_DIR) && cpack
+
+# The standalone registers as a JACK client with a dummy JACK server.
+test-jack: debug
+	bash tools/test-jack.sh
+
+# Installs the package on this machine, loads the installed VST3 through the
+# host tests and runs the installed renderer, then removes the package.
+test-package: package debug
+	bash tools/test-package.sh
 
 clean:
 	rm -rf build out

@@ -9,6 +9,7 @@ packages=(
     python3 juce-modules-source nlohmann-json3-dev libsamplerate0-dev
     libflac-dev libvorbis-dev libogg-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
+    jackd2 xvfb xauth
 )
 
 missing=()

@@ -107,9 +107,11 @@ protected:
         formatManager.addFormat (new juce::VST3PluginFormat());
         auto& format = *formatManager.getFormat (0);
 
+        // The build's bundle, or an installed one named by the environment.
+        const auto path = juce::SystemStats::getEnvironmentVariable ("VANTOR_VST3_PATH", VANTOR_VST3_PATH);
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, VANTOR_VST3_PATH);
-        ASSERT_EQ (found.size(), 1) << "no plug-in in " << VANTOR_VST3_PATH;
+        format.findAllTypesForFile (found, path);
+        ASSERT_EQ (found.size(), 1) << "no plug-in in " << path;
         description = *found[0];
 
         juce::String error;
