@@ -1,5 +1,6 @@
 #include "MainEditor.h"
 #include "BinaryData.h"
+#include "Filmstrip.h"
 #include "processor/MainProcessor.h"
 
 namespace Gui
@@ -119,6 +120,22 @@ void MainEditor::selectPage (PageButton which)
 
 void MainEditor::paint (juce::Graphics&)
 {
+}
+
+juce::Image MainEditor::getApplicationIcon()
+{
+    return loadEmbeddedImage (BinaryData::vantor64_png, BinaryData::vantor64_pngSize);
+}
+
+void MainEditor::parentHierarchyChanged()
+{
+    // In a plug-in host the window is the host's; only the standalone's own
+    // window is ours to decorate.
+    if (mainProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setIcon (getApplicationIcon());
 }
 
 void MainEditor::resized()

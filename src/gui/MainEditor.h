@@ -42,6 +42,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // In the standalone program, gives its window the program's icon.
+    void parentHierarchyChanged() override;
+
+    // The program's icon as the standalone window shows it.
+    static juce::Image getApplicationIcon();
 
     PresetPanelComponent& getPresetPanel() noexcept { return presetPanel; }
     AudioLevelComponent& getInputLevels() noexcept { return inputLevels; }

@@ -258,3 +258,52 @@ TEST (EditorSnapshots, RenderAtThreeSizes)
         EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (GuiTest::render (editor), stream));
     }
 }
+
+namespace
+{
+// Sees the icon a document window hands its title bar when drawn.
+struct TitleBarIconSpy : juce::LookAndFeel_V4
+{
+    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override
+    {
+        seenIcon = icon != nullptr ? *icon : juce::Image();
+        LookAndFeel_V4::drawDocumentWindowTitleBar (window, g, w, h, titleSpaceX, titleSpaceW, icon, drawTitleTextOnLeft);
+    }
+
+    juce::Image seenIcon;
+};
+} // namespace
+
+TEST (EditorWindow, TheStandaloneWindowShowsTheProgramIconAndAHostsWindowIsLeftAlone)
+{
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        MainAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        TitleBarIconSpy spy;
+        {
+            juce::DocumentWindow window ("Vantor", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+            window.setLookAndFeel (&spy);
+            window.setUsingNativeTitleBar (false);
+            auto editor = std::make_unique<MainEditor> (processor, std::make_unique<GuiTest::ScriptedFileDialogs>());
+            window.setContentNonOwned (editor.get(), true);
+            window.createComponentSnapshot (window.getLocalBounds());
+            window.clearContentComponent();
+            window.setLookAndFeel (nullptr);
+        }
+
+        if (wrapper == juce::AudioProcessor::wrapperType_Standalone)
+        {
+            ASSERT_TRUE (spy.seenIcon.isValid());
+            EXPECT_EQ (spy.seenIcon.getWidth(), 64);
+            EXPECT_EQ (spy.seenIcon.getHeight(), 64);
+        }
+        else
+        {
+            EXPECT_FALSE (spy.seenIcon.isValid()) << "a host's window is not ours to decorate";
+        }
+    }
+}
