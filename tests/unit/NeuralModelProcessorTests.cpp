@@ -184,7 +184,7 @@ TEST (NeuralModelProcessor, ALaterPrepareAtAnotherRateStartsCleanWithItsOwnLaten
     EXPECT_LT (largestDelayedError (output[0], input[0], processor.getLatencySamples(), settleSamples + processor.getLatencySamples()), 2.0e-5f);
 }
 
-TEST (NeuralModelProcessor, BypassPassesTheConvertedInputWhileTheNetworksKeepRunning)
+TEST (NeuralModelProcessor, BypassPassesTheConvertedInputAndSwitchingOnContinuesWarm)
 {
     const auto model = randomModel (5);
     NeuralModelProcessor switched, alwaysOn, passThrough;
@@ -214,9 +214,17 @@ TEST (NeuralModelProcessor, BypassPassesTheConvertedInputWhileTheNetworksKeepRun
         // The model really changes the sound, so the comparison means something.
         EXPECT_GT (largestDelayedError (on, input[(size_t) channel], switched.getLatencySamples(), 0), 0.05f);
         // Once the converters have flushed the bypassed samples, the output is
-        // that of a network that never stopped.
-        for (size_t n = (size_t) ((bypassedBlocks + 2) * blockSize); n < bypassed.size(); ++n)
-            ASSERT_EQ (bypassed[n], on[n]) << n;
+        // that of a network that never stopped: the idle network is warmed up
+        // on its recent input when switched on, so there is no click and the
+        // difference dies away.
+        float atSwitch = 0.0f, later = 0.0f;
+        const auto switchedOn = (size_t) ((bypassedBlocks + 2) * blockSize);
+        for (size_t n = switchedOn; n < bypassed.size(); ++n)
+            (n < switchedOn + (size_t) blockSize ? atSwitch : later)
+                = std::max (n < switchedOn + (size_t) blockSize ? atSwitch : later, std::abs (bypassed[n] - on[n]));
+        std::cout << "warm-up difference: first block " << atSwitch << ", later " << later << std::endl;
+        EXPECT_LT (atSwitch, 1.0e-3f);
+        EXPECT_LT (later, 1.0e-4f);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "BinaryData.h"
 #include "dsp/neural/LstmNetwork.h"
+#include "dsp/neural/NeuralModelProcessor.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -38,5 +40,63 @@ TEST (ShippedModels, LoadAndMatchTheExportersReferenceRun)
         ASSERT_EQ (expected.size(), input.size());
         for (size_t i = 0; i < input.size(); ++i)
             ASSERT_NEAR (network.forward (input[i], conditioning), expected[i], 1.0e-4f) << fileName << " sample " << i;
+    }
+}
+
+// The shipped models' memory is short enough for the warm-up a bypassed
+// element runs when switched back on: right after the switch the output is
+// within a hair of a network that never stopped, and soon the same.
+TEST (ShippedModels, SwitchingABypassedElementOnSoundsLikeItNeverStopped)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 256, bypassedBlocks = 100, totalBlocks = 140;
+    for (const auto* resourceName : { "ts808_json", "jcm800zr_json" })
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (resourceName, size);
+        ASSERT_NE (data, nullptr) << resourceName;
+
+        NeuralModelProcessor switched, alwaysOn;
+        for (auto* element : { &switched, &alwaysOn })
+        {
+            element->prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+            ASSERT_TRUE (element->loadModel (data, (size_t) size));
+            element->setConditioning (0.8f);
+        }
+
+        float largestSignal = 0.0f, atSwitch = 0.0f, afterTenMilliseconds = 0.0f;
+        juce::AudioBuffer<float> a (1, blockSize), b (1, blockSize);
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto t = (double) (block * blockSize + i) / sampleRate;
+                const auto sample = (float) (0.3 * std::sin (2.0 * TestSupport::pi * 110.0 * t)
+                                             + 0.1 * std::sin (2.0 * TestSupport::pi * 330.0 * t));
+                a.setSample (0, i, sample);
+                b.setSample (0, i, sample);
+            }
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+            juce::dsp::ProcessContextReplacing<float> contextA (blockA), contextB (blockB);
+            contextA.isBypassed = block < bypassedBlocks;
+            switched.process (contextA);
+            alwaysOn.process (contextB);
+
+            // Past the converters' lag, so only switched-on samples count.
+            if (block < bypassedBlocks + 1)
+                continue;
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto difference = std::abs (a.getSample (0, i) - b.getSample (0, i));
+                largestSignal = std::max (largestSignal, std::abs (b.getSample (0, i)));
+                const auto sinceSwitch = (block - bypassedBlocks - 1) * blockSize + i;
+                auto& bucket = sinceSwitch < (int) (0.01 * sampleRate) ? atSwitch : afterTenMilliseconds;
+                bucket = std::max (bucket, difference);
+            }
+        }
+        std::cout << resourceName << ": signal " << largestSignal << ", difference at the switch " << atSwitch
+                  << ", after 10 ms " << afterTenMilliseconds << std::endl;
+        EXPECT_LT (atSwitch, 0.01f * largestSignal) << resourceName << ": a click at the switch";
+        EXPECT_LT (afterTenMilliseconds, 1.0e-4f * largestSignal) << resourceName;
     }
 }

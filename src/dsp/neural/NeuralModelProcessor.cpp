@@ -120,6 +120,11 @@ void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     pendingOutput.clear();
     pendingCount.assign (static_cast<size_t> (channels), latencySamples);
     lastOutput.assign (static_cast<size_t> (channels), 0.0f);
+
+    warmUpHistory.setSize (networkChannels, warmUpSamples);
+    warmUpHistory.clear();
+    warmUpPosition = {};
+    needsWarmUp = {};
 }
 
 bool NeuralModelProcessor::loadModel (const char* jsonText, size_t size)
@@ -149,6 +154,7 @@ bool NeuralModelProcessor::loadModel (const nlohmann::json& document)
     modelRejected = ! loaded;
     networkDelaySamples = loaded ? measureNetworkDelay (networks.front()) : 0;
     bypassHistory = {};
+    needsWarmUp = {};
     return loaded;
 }
 
@@ -214,6 +220,10 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
 
     auto& network = networks[static_cast<size_t> (channel)];
     auto* samples = inputStage.getChannel (channel);
+    if (! bypassed && needsWarmUp[(size_t) channel])
+        warmUp (channel, previous);
+    rememberInput (channel, samples, sampleCount);
+
     const float start = previous;
     const float increment = (target - start) / static_cast<float> (sampleCount);
     const bool ramping = target != start;
@@ -224,9 +234,7 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
 
     for (int i = 0; i < sampleCount; ++i)
     {
-        const float value = (ramping && i < sampleCount - 1) ? start + static_cast<float> (i + 1) * increment : target;
         const float input = samples[i];
-        const float output = network.forward (input, value);
 
         // The input as many samples back as the network answers late.
         float delayedInput = input;
@@ -237,9 +245,45 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
             position = (position + 1) % maximumNetworkDelaySamples;
         }
 
-        samples[i] = bypassed ? delayedInput : output;
+        if (bypassed)
+        {
+            samples[i] = delayedInput;
+            continue;
+        }
+
+        const float value = (ramping && i < sampleCount - 1) ? start + static_cast<float> (i + 1) * increment : target;
+        samples[i] = network.forward (input, value);
     }
+
+    if (bypassed)
+        needsWarmUp[(size_t) channel] = true;
     previous = target;
+}
+
+void NeuralModelProcessor::rememberInput (int channel, const float* samples, int sampleCount) noexcept
+{
+    auto* history = warmUpHistory.getWritePointer (channel);
+    auto& position = warmUpPosition[(size_t) channel];
+    for (int i = 0; i < sampleCount; ++i)
+    {
+        history[position] = samples[i];
+        position = (position + 1) % warmUpSamples;
+    }
+}
+
+void NeuralModelProcessor::warmUp (int channel, float conditioningValue) noexcept
+{
+    // The history holds what came before this block; the network runs over
+    // it oldest first, so it meets the block as if it had never stopped.
+    auto& network = networks[(size_t) channel];
+    network.clearState();
+
+    const auto* history = warmUpHistory.getReadPointer (channel);
+    const auto position = warmUpPosition[(size_t) channel];
+    for (int i = 0; i < warmUpSamples; ++i)
+        network.forward (history[(position + i) % warmUpSamples], conditioningValue);
+
+    needsWarmUp[(size_t) channel] = false;
 }
 
 void NeuralModelProcessor::pushConverted (int channel, const float* samples, int count) noexcept

@@ -31,8 +31,10 @@ public:
     // Allocates every buffer; the model is kept.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // A bypassed context still runs the networks, so switching back on
-    // continues from a warm state; only the converted input comes out.
+    // A bypassed context passes the converted input (delayed like the
+    // network) and leaves the networks idle, keeping the last
+    // warmUpSamples of their input: switching back on first runs the
+    // networks over that history, so they continue from a warm state.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // Does nothing on purpose: network and converter state carry over a
@@ -71,10 +73,15 @@ public:
     // moves the audio in time.
     int getNetworkDelaySamples() const noexcept { return networkDelaySamples; }
     static constexpr int maximumNetworkDelaySamples = 8;
+    // Input history (at the internal rate) a network is warmed up on when
+    // switched back on: 25 ms, a bounded cost at the switch.
+    static constexpr int warmUpSamples = 1200;
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target, bool bypassed) noexcept;
     void runNetwork (int channel, int sampleCount, float target, bool bypassed) noexcept;
+    void rememberInput (int channel, const float* samples, int sampleCount) noexcept;
+    void warmUp (int channel, float conditioningValue) noexcept;
     void pushConverted (int channel, const float* samples, int count) noexcept;
     void popOutput (int channel, float* destination, int count) noexcept;
 
@@ -98,6 +105,11 @@ private:
     // Per channel: the last network inputs, for the bypassed output.
     std::array<std::array<float, maximumNetworkDelaySamples>, networkChannels> bypassHistory {};
     std::array<int, networkChannels> bypassHistoryPosition {};
+    // Per channel: the recent network input, and whether the network sat out
+    // the last blocks and has to be warmed up before it is heard again.
+    juce::AudioBuffer<float> warmUpHistory;
+    std::array<int, networkChannels> warmUpPosition {};
+    std::array<bool, networkChannels> needsWarmUp {};
     bool convertersReady = false;
     bool modelLoaded = false;
     bool modelRejected = false;
