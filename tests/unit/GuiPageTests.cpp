@@ -532,12 +532,15 @@ TEST_F (PageSnapshots, RenderEveryPage)
                                                                  : juce::String (VANTOR_SOURCE_DIR) + "/" + target);
     folder.createDirectory();
 
-    for (const auto& [page, name] : { std::pair { TabbedContainerComponent::ampPage, "amp" },
-                                      std::pair { TabbedContainerComponent::pedalsPage, "pedals" },
-                                      std::pair { TabbedContainerComponent::eqPage, "eq" },
-                                      std::pair { TabbedContainerComponent::cabinetPage, "cabinet" } })
+    // Through the page buttons, as a player does, so the header shows which
+    // page is up.
+    for (const auto& [button, name] : { std::pair { MainEditor::ampButton, "amp" },
+                                        std::pair { MainEditor::pedalsButton, "pedals" },
+                                        std::pair { MainEditor::eqButton, "eq" },
+                                        std::pair { MainEditor::cabinetButton, "cabinet" } })
     {
-        pages().setCurrentTabIndex (page);
+        auto& pageButton = editor->getPageButton (button);
+        pageButton.mouseUp (GuiTest::leftClick (pageButton));
         GuiTest::runPendingMessages();
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile (juce::String ("page-") + name + ".png");
