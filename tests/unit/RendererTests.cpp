@@ -22,18 +22,22 @@ RenderRun render (const juce::StringArray& arguments)
     return run;
 }
 
+void writeBuffer (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        file.createOutputStream().release(), sampleRate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
 void writeWav (const juce::File& file, int channels, double sampleRate, int numSamples, int bits = 24)
 {
     juce::AudioBuffer<float> buffer (channels, numSamples);
     for (int channel = 0; channel < channels; ++channel)
         TestSupport::fillSine (buffer, channel, 220.0 * (channel + 1), sampleRate, 0.3f);
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), sampleRate, (unsigned int) channels, bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    writeBuffer (file, buffer, sampleRate, bits);
 }
 
 std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
@@ -194,16 +198,6 @@ TEST_F (Renderer, ShowsProgressForLongFiles)
 //==============================================================================
 namespace
 {
-void writeSignal (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 juce::AudioBuffer<float> readAll (const juce::File& file)
 {
     auto reader = readerFor (file);
@@ -227,7 +221,7 @@ TEST_F (Renderer, StartsAtFullLevelAndLinesUpWithTheInput)
     juce::AudioBuffer<float> input (1, 4800);
     for (int i = 0; i < input.getNumSamples(); ++i)
         input.setSample (0, i, 0.25f);
-    writeSignal (constant, input, 48000.0);
+    writeBuffer (constant, input, 48000.0, 32);
 
     auto arguments = stagesOff;
     arguments.addArray ({ "--format", "wav32f", constant.getFullPathName(), output.getFullPathName() });
@@ -248,7 +242,7 @@ TEST_F (Renderer, StartsAtFullLevelAndLinesUpWithTheInput)
         juce::AudioBuffer<float> click (1, 6000);
         click.clear();
         click.setSample (0, at, 0.5f);
-        writeSignal (impulse, click, sampleRate);
+        writeBuffer (impulse, click, sampleRate, 32);
 
         for (const auto aligned : { true, false })
         {
@@ -386,10 +380,7 @@ TEST_F (Renderer, PresetFilesPresetListsAndNothingCreatedOnTheSide)
                          output.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (run.out.empty() && run.err.empty()) << "--quiet: " << run.out << run.err;
-    auto dry = readerFor (mono), wet = readerFor (output);
-    juce::AudioBuffer<float> in (1, (int) dry->lengthInSamples), out (1, (int) wet->lengthInSamples);
-    dry->read (&in, 0, in.getNumSamples(), 0, true, false);
-    wet->read (&out, 0, out.getNumSamples(), 0, true, false);
+    const auto in = readAll (mono), out = readAll (output);
     ASSERT_EQ (in.getNumSamples(), out.getNumSamples());
     for (int i = 0; i < in.getNumSamples(); ++i)
         ASSERT_EQ (out.getSample (0, i), in.getSample (0, i)) << i;
