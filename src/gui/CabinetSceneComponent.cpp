@@ -2,6 +2,7 @@
 #include "BinaryData.h"
 #include "FileDialogs.h"
 #include "Filmstrip.h"
+#include "Layout.h"
 #include "stages/cabinet/ImpulseResponseProcessor.h"
 
 namespace Gui
@@ -24,11 +25,11 @@ void CabinetSceneComponent::resized()
     const auto h = getHeight();
     background.setBoundsRelative (0.0f, 0.0f, 1.0f, 1.0f);
 
-    const auto margin = (int) (w * 0.1);
-    const auto panelWidth = (int) (w * 0.3);
-    const auto y = (int) (h * 0.25);
-    const auto panelHeight = (int) (h * 0.58);
-    leftLoader.setBounds (margin, y, panelWidth, panelHeight);
-    rightLoader.setBounds (w - margin - panelWidth, y, panelWidth, panelHeight);
+    // Each panel on the curtain between a level section and the cabinet, on
+    // the editor's 1300 x 650 design grid.
+    const auto scaleX = (float) w / 1300.0f;
+    const auto scaleY = (float) h / 650.0f;
+    leftLoader.setBounds (DesignRect { 118.0f, 150.0f, 272.0f, 224.0f }.scaledBy (scaleX, scaleY));
+    rightLoader.setBounds (DesignRect { 910.0f, 150.0f, 272.0f, 224.0f }.scaledBy (scaleX, scaleY));
 }
 } // namespace Gui

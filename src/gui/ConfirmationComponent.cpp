@@ -1,4 +1,5 @@
 #include "ConfirmationComponent.h"
+#include "Layout.h"
 
 namespace Gui
 {
@@ -36,17 +37,9 @@ void ConfirmationComponent::paint (juce::Graphics& g)
 
 void ConfirmationComponent::resized()
 {
-    const auto width = juce::jmax (0, getWidth() - 8);
-    const auto height = juce::jmax (0, getHeight() - 8);
-    const auto buttonHeight = juce::jmax (0, height - 8);
-
-    const auto messageWidth = juce::jmin (width, (int) ((float) width * 0.6f));
-    messageLabel.setBounds (8, 8, juce::jmax (0, messageWidth - 8), buttonHeight);
-
-    const auto rest = width - messageWidth;
-    const auto cancelWidth = juce::jmin (rest, (int) ((float) width * 0.2f));
-    cancelButton.setBounds (messageWidth + 8, 8, juce::jmax (0, cancelWidth - 8), buttonHeight);
-    confirmButton.setBounds (messageWidth + cancelWidth + 8, 8, juce::jmax (0, rest - cancelWidth - 8), buttonHeight);
+    const auto gap = juce::roundToInt ((float) getHeight() * 0.125f);
+    layOutRow (getLocalBounds().reduced (gap / 2),
+               { { &messageLabel, 0.6f }, { &cancelButton, 0.2f }, { &confirmButton, 0.2f } }, gap);
 }
 
 void ConfirmationComponent::buttonClicked (juce::Button* button)

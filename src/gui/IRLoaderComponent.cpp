@@ -2,6 +2,7 @@
 #include "BinaryData.h"
 #include "FileDialogs.h"
 #include "Filmstrip.h"
+#include "Layout.h"
 
 namespace Gui
 {
@@ -58,9 +59,21 @@ IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, ju
     onSwitch.setFilmstripImage (onOffStrip);
     polaritySwitch.setFilmstripImage (polarityStrip);
 
-    for (juce::Component* control : std::initializer_list<juce::Component*> {
-             &level, &menu, &menu.getCombo(), &onSwitch, &polaritySwitch, &previousButton, &nextButton })
-        control->setLookAndFeel (&lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+    title.setText (side == leftSide ? "LEFT CABINET" : "RIGHT CABINET", juce::dontSendNotification);
+    polarityCaption.setText ("INVERT", juce::dontSendNotification);
+    onCaption.setText ("ON", juce::dontSendNotification);
+
+    for (auto* label : { &title, &polarityCaption, &onCaption })
+    {
+        label->setJustificationType (juce::Justification::centred);
+        label->setColour (juce::Label::textColourId, juce::Colour (Palette::dimPrint));
+        label->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*label);
+    }
+    title.setJustificationType (juce::Justification::centredLeft);
+    previousButton.setTooltip ("Previous impulse response");
+    nextButton.setTooltip ("Next impulse response");
 
     auto& combo = menu.getCombo();
     combo.addListener (this);
@@ -96,9 +109,7 @@ IRLoaderComponent::~IRLoaderComponent()
     nextButton.removeListener (this);
     menu.getCombo().removeListener (this);
 
-    for (juce::Component* control : std::initializer_list<juce::Component*> {
-             &level, &menu, &menu.getCombo(), &onSwitch, &polaritySwitch, &previousButton, &nextButton })
-        control->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
 }
 
 int IRLoaderComponent::numBuiltInEntries() const
@@ -321,28 +332,29 @@ void IRLoaderComponent::parameterGestureChanged (int, bool gestureIsStarting)
     ownGestureInProgress.store (gestureIsStarting);
 }
 
+void IRLoaderComponent::paint (juce::Graphics& g)
+{
+    drawPlate (g, getLocalBounds().toFloat(), (float) getHeight() * 0.04f);
+}
+
 void IRLoaderComponent::resized()
 {
-    const auto w = getWidth();
-    const auto top = (int) (getHeight() * 0.1);
+    const auto scaleX = (float) getWidth() / designWidth;
+    const auto scaleY = (float) getHeight() / designHeight;
+    auto place = [scaleX, scaleY] (juce::Component& component, DesignRect area)
+    { component.setBounds (area.scaledBy (scaleX, scaleY)); };
 
-    if (side == leftSide)
-    {
-        menu.setBounds (38, top, 170, 32);
-        previousButton.setBounds (0, top, 30, 32);
-        nextButton.setBounds (216, top, 30, 32);
-        level.setBounds (0, top + 42, 64, 98);
-        polaritySwitch.setBounds (10, top + 150, 44, 44);
-        onSwitch.setBounds (10, top + 204, 44, 44);
-    }
-    else
-    {
-        menu.setBounds (w - 208, top, 170, 32);
-        previousButton.setBounds (w - 246, top, 30, 32);
-        nextButton.setBounds (w - 30, top, 30, 32);
-        level.setBounds (w - 64, top + 42, 64, 98);
-        polaritySwitch.setBounds (w - 54, top + 150, 44, 44);
-        onSwitch.setBounds (w - 54, top + 204, 44, 44);
-    }
+    // The menu gets the whole width, so long file names stay readable.
+    place (title, { 12.0f, 8.0f, 248.0f, 18.0f });
+    place (menu, { 10.0f, 30.0f, 252.0f, 30.0f });
+    place (previousButton, { 10.0f, 68.0f, 40.0f, 26.0f });
+    place (nextButton, { 56.0f, 68.0f, 40.0f, 26.0f });
+    place (level, { 10.0f, 100.0f, 100.0f, 116.0f });
+    level.getSlider().setTextBoxStyle (juce::Slider::TextBoxBelow, true, juce::roundToInt (96.0f * scaleX),
+                                       juce::roundToInt (20.0f * scaleY));
+    place (polaritySwitch, { 132.0f, 120.0f, 50.0f, 50.0f });
+    place (polarityCaption, { 122.0f, 174.0f, 70.0f, 16.0f });
+    place (onSwitch, { 204.0f, 120.0f, 50.0f, 50.0f });
+    place (onCaption, { 194.0f, 174.0f, 70.0f, 16.0f });
 }
 } // namespace Gui

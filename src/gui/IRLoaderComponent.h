@@ -45,7 +45,12 @@ public:
     void leftExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
     void rightExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
+
+    // The panel's design grid; it scales with the panel.
+    static constexpr float designWidth = 272.0f;
+    static constexpr float designHeight = 224.0f;
 
     // The file's name as shown in the menu, for paths of any platform.
     static juce::String displayNameForPath (const juce::String& fullPath);
@@ -56,6 +61,7 @@ public:
     AttachedSlider& getLevelKnob() noexcept { return level; }
     AttachedFilmstripOnOffButton& getPolaritySwitch() noexcept { return polaritySwitch; }
     AttachedFilmstripOnOffButton& getOnSwitch() noexcept { return onSwitch; }
+    juce::Label& getTitle() noexcept { return title; }
     const juce::StringArray& getSiblingFiles() const noexcept { return siblingFiles; }
     const juce::String& getCurrentExternalPath() const noexcept { return currentExternalPath; }
     int getLastBuiltInIndex() const noexcept { return lastBuiltInIndex; }
@@ -81,7 +87,8 @@ private:
     ImpulseResponseProcessor& cabinet;
     FileDialogs& fileDialogs;
     juce::RangedAudioParameter& indexParameter;
-    LookAndFeelDotRotary lookAndFeel;
+    HeaderLookAndFeel lookAndFeel;
+    juce::Label title, polarityCaption, onCaption;
     AttachedFilmstripOnOffButton onSwitch;
     AttachedFilmstripOnOffButton polaritySwitch;
     AttachedCombo menu;

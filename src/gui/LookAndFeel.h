@@ -4,6 +4,21 @@
 
 namespace Gui
 {
+// The colours of the editor's own furniture (header, level sections, panels,
+// value bubbles): black anodised metal with warm cream print, like the amp's
+// panel, and the tuner display's amber.
+namespace Palette
+{
+constexpr juce::uint32 plate = 0xe0121212;
+constexpr juce::uint32 plateEdge = 0x30ffffff;
+constexpr juce::uint32 print = 0xffe9e1cc;
+constexpr juce::uint32 dimPrint = 0xff9a937f;
+constexpr juce::uint32 amber = 0xffff9d3b;
+constexpr juce::uint32 buttonTop = 0xff34322f;
+constexpr juce::uint32 buttonBottom = 0xff191817;
+constexpr juce::uint32 lampRed = 0xffff3b24;
+} // namespace Palette
+
 // Dark, translucent stock controls with white text, so they sit on top of the
 // page photographs. Owned by the component that styles its children; there is
 // never a global look and feel.
@@ -12,6 +27,12 @@ class LookAndFeel : public juce::LookAndFeel_V4
 public:
     LookAndFeel();
     ~LookAndFeel() override;
+
+    // Value bubbles and tooltips, the same on every page.
+    juce::Font getSliderPopupFont (juce::Slider& slider) override;
+    void drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
+                     const juce::Rectangle<float>& body) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
 };
 
 // Knob drawn as a translucent disc with a white rim and a white dot pointer.
@@ -28,6 +49,32 @@ class LookAndFeelLineRotary : public LookAndFeel
 public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+};
+
+// Draws a plate of the editor's furniture: dark, slightly translucent over the
+// page picture, with a thin light edge on top and a shadow line below.
+void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+
+// The header's look: buttons, menus and texts in the palette, every font
+// sized from its component so the whole frame scales with the editor, and the
+// dot knob for the level sections.
+class HeaderLookAndFeel : public LookAndFeelDotRotary
+{
+public:
+    // Font height as a share of the height of the text's own component.
+    static constexpr float buttonTextShare = 0.42f;
+    static constexpr float labelTextShare = 0.72f;
+
+    HeaderLookAndFeel();
+
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    juce::Font getLabelFont (juce::Label& label) override;
 };
 
 // The pieces both rotary styles share; exposed so tests can check the geometry.

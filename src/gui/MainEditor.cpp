@@ -1,15 +1,30 @@
 #include "MainEditor.h"
 #include "BinaryData.h"
 #include "Filmstrip.h"
+#include "Layout.h"
 #include "processor/MainProcessor.h"
 
 namespace Gui
 {
 namespace
 {
+// Where the frame sits on the editor's design grid.
+constexpr float designWidth = (float) MainEditor::defaultWidth;
+constexpr float designHeight = (float) MainEditor::defaultHeight;
+constexpr DesignRect inputLevelsArea { 8.0f, 8.0f, 96.0f, 322.0f };
+constexpr DesignRect outputLevelsArea { 1196.0f, 8.0f, 96.0f, 322.0f };
+constexpr DesignRect stereoSwitchArea { 12.0f, 340.0f, 88.0f, 76.0f };
+constexpr DesignRect headerStripArea { 114.0f, 10.0f, 1072.0f, 62.0f };
+constexpr DesignRect firstPageButtonArea { 522.0f, 19.0f, 44.0f, 44.0f };
+constexpr float pageButtonStep = 64.0f;
+constexpr DesignRect presetPanelArea { 772.0f, 17.0f, 408.0f, 48.0f };
+constexpr DesignRect logoArea { 1105.0f, 550.0f, 175.0f, 74.0f };
+constexpr DesignRect versionArea { 1105.0f, 624.0f, 175.0f, 20.0f };
+
 struct PageButtonBinding
 {
     const char* name;
+    const char* tooltip;
     const char* enableParameterId;
     int pageIndex;
     const char* imageData;
@@ -20,13 +35,15 @@ struct PageButtonBinding
 const std::array<PageButtonBinding, MainEditor::numPageButtons>& pageButtonBindings()
 {
     static const std::array<PageButtonBinding, MainEditor::numPageButtons> bindings { {
-        { "Pedals", "pedalsEnabled", TabbedContainerComponent::pedalsPage, BinaryData::TabPedalsSpritesheet_png,
+        { "Pedals", "Pedal board (right-click: switch the board on or off)", "pedalsEnabled",
+          TabbedContainerComponent::pedalsPage, BinaryData::TabPedalsSpritesheet_png,
           BinaryData::TabPedalsSpritesheet_pngSize },
-        { "Amp", "ampEnabled", TabbedContainerComponent::ampPage, BinaryData::TabAmpSpritesheet_png,
-          BinaryData::TabAmpSpritesheet_pngSize },
-        { "EQ", "enabledEq", TabbedContainerComponent::eqPage, BinaryData::TabEqSpritesheet_png,
-          BinaryData::TabEqSpritesheet_pngSize },
-        { "Cabinet", "irProcessingEnabled", TabbedContainerComponent::cabinetPage, BinaryData::TabCabSpritesheet_png,
+        { "Amp", "Amp (right-click: switch the amp on or off)", "ampEnabled", TabbedContainerComponent::ampPage,
+          BinaryData::TabAmpSpritesheet_png, BinaryData::TabAmpSpritesheet_pngSize },
+        { "EQ", "Graphic EQ and tuner (right-click: switch the EQ on or off)", "enabledEq",
+          TabbedContainerComponent::eqPage, BinaryData::TabEqSpritesheet_png, BinaryData::TabEqSpritesheet_pngSize },
+        { "Cabinet", "Cabinet (right-click: switch the cabinet on or off)", "irProcessingEnabled",
+          TabbedContainerComponent::cabinetPage, BinaryData::TabCabSpritesheet_png,
           BinaryData::TabCabSpritesheet_pngSize },
     } };
     return bindings;
@@ -45,13 +62,16 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
       presetPanel (processor.getPresetManager(), *fileDialogs),
       inputLevels (*this, *processor.getMainParameters().inputGainUi,
                    [&processor] { return processor.getInputLeftLevels(); },
-                   [&processor] { return processor.getInputRightLevels(); }),
+                   [&processor] { return processor.getInputRightLevels(); },
+                   [&processor] { return processor.getInputClipCount(); }),
       outputLevels (*this, *processor.getMainParameters().outputGainUi,
                     [&processor] { return processor.getOutputLeftLevels(); },
-                    [&processor] { return processor.getOutputRightLevels(); }),
+                    [&processor] { return processor.getOutputRightLevels(); },
+                    [&processor] { return processor.getOutputClipCount(); }),
       stereoSwitch (*processor.getMainParameters().isInStereo, "Stereo On", "Stereo Off"),
       pages (*this, processor, *fileDialogs)
 {
+    setLookAndFeel (&lookAndFeel);
     const auto& bindings = pageButtonBindings();
 
     for (size_t i = 0; i < bindings.size(); ++i)
@@ -72,6 +92,7 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
     }
 
     addAndMakeVisible (pages);
+    addAndMakeVisible (headerStrip);
     addAndMakeVisible (inputLevels);
     addAndMakeVisible (stereoSwitch);
     addAndMakeVisible (outputLevels);
@@ -94,6 +115,7 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
 MainEditor::~MainEditor()
 {
     presetPanel.removeListener (this);
+    setLookAndFeel (nullptr);
 }
 
 std::unique_ptr<SimpleFilmstripToggleButton> MainEditor::makePageButton (PageButton which)
@@ -106,6 +128,7 @@ std::unique_ptr<SimpleFilmstripToggleButton> MainEditor::makePageButton (PageBut
                                                                   [this, which] (bool) { selectPage (which); });
     button->setName (binding.name);
     button->setTitle (binding.name);
+    button->setTooltip (binding.tooltip);
     return button;
 }
 
@@ -140,25 +163,24 @@ void MainEditor::parentHierarchyChanged()
 
 void MainEditor::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
+    const auto scaleX = (float) getWidth() / designWidth;
+    const auto scaleY = (float) getHeight() / designHeight;
 
-    const auto cornerX = (int) ((float) w - 175.0f - 20.0f);
-    logo.setBounds (cornerX, (int) ((float) h - 87.5f - 10.0f), 175, 87);
-    version.setBounds (cornerX, (int) ((float) h - 87.5f + 30.0f), 175, 87);
-
-    const auto levelHeight = (int) ((float) h * 0.4f);
-    inputLevels.setBounds (10, 10, 90, levelHeight);
-    stereoSwitch.setBounds (10, inputLevels.getBottom() + 20, 80, 80);
-    outputLevels.setBounds (w - 100, 10, 90, levelHeight);
-
-    const auto centre = w / 2;
+    pages.setBounds (getLocalBounds());
+    headerStrip.setBounds (headerStripArea.scaledBy (scaleX, scaleY));
+    inputLevels.setBounds (inputLevelsArea.scaledBy (scaleX, scaleY));
+    outputLevels.setBounds (outputLevelsArea.scaledBy (scaleX, scaleY));
+    stereoSwitch.setBounds (stereoSwitchArea.scaledBy (scaleX, scaleY));
+    presetPanel.setBounds (presetPanelArea.scaledBy (scaleX, scaleY));
+    logo.setBounds (logoArea.scaledBy (scaleX, scaleY));
+    version.setBounds (versionArea.scaledBy (scaleX, scaleY));
 
     for (size_t i = 0; i < pageButtons.size(); ++i)
-        pageButtons[i]->setBounds (centre - 128 + 64 * (int) i, 20, 44, 44);
-
-    pages.setBounds (0, 0, w, h);
-    presetPanel.setBounds (centre + 128, 20, 400, 44);
+    {
+        auto area = firstPageButtonArea;
+        area.x += pageButtonStep * (float) i;
+        pageButtons[i]->setBounds (area.scaledBy (scaleX, scaleY));
+    }
 }
 
 void MainEditor::presetPanelChanged (PresetPanelComponent&)
@@ -166,5 +188,28 @@ void MainEditor::presetPanelChanged (PresetPanelComponent&)
     // A load replaces the whole state; make sure the audio thread re-reads
     // every parameter even if no single parameter callback fired.
     mainProcessor.markParametersChanged();
+}
+
+//==============================================================================
+HeaderStrip::HeaderStrip()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void HeaderStrip::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    drawPlate (g, area, area.getHeight() * 0.16f);
+
+    // The maker's mark at the left end, printed like the amp's panel lettering.
+    const auto height = area.getHeight();
+    juce::Font mark (height * 0.34f, juce::Font::bold);
+    mark.setExtraKerningFactor (0.45f);
+    g.setFont (mark);
+    g.setColour (juce::Colour (Palette::print));
+    g.drawText ("VANTOR", area.withTrimmedLeft (height * 0.45f).withWidth (height * 4.0f),
+                juce::Justification::centredLeft, false);
+    g.setColour (juce::Colour (Palette::amber));
+    g.fillRect (area.getX() + height * 0.45f, area.getCentreY() + height * 0.24f, height * 0.5f, juce::jmax (1.0f, height * 0.03f));
 }
 } // namespace Gui

@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "LevelMeterComponents.h"
+#include "LookAndFeel.h"
 #include "PresetPanelComponent.h"
 #include "TabbedContainerComponent.h"
 #include "ToggleControls.h"
@@ -11,9 +12,19 @@ class MainProcessor;
 
 namespace Gui
 {
-// The editor: four full-size pages under a fixed frame of page buttons,
-// preset panel, level sections, stereo switch, logo and version. It holds no
-// audio state; everything it shows is read back from the processor.
+// The strip behind the page buttons and the preset panel.
+class HeaderStrip : public juce::Component
+{
+public:
+    HeaderStrip();
+    void paint (juce::Graphics& g) override;
+};
+
+// The editor: four full-size pages under a frame of header strip, page
+// buttons, preset panel, level sections, stereo switch, logo and version. The
+// frame is laid out on the same 1300 x 650 design grid as the pages and scales
+// with them. It holds no audio state; everything it shows is read back from
+// the processor.
 class MainEditor : public juce::AudioProcessorEditor, private PresetPanelComponent::Listener
 {
 public:
@@ -24,6 +35,7 @@ public:
     static constexpr int maximumWidth = 2200;
     static constexpr int maximumHeight = 1100;
     static constexpr double aspectRatio = 2.0;
+    static constexpr int tooltipDelayMilliseconds = 600;
 
     // The page buttons, left to right.
     enum PageButton
@@ -55,6 +67,7 @@ public:
     TabbedContainerComponent& getPages() noexcept { return pages; }
     SimpleFilmstripToggleButton& getPageButton (PageButton which) noexcept { return *pageButtons[(size_t) which]; }
     juce::ImageComponent& getLogo() noexcept { return logo; }
+    HeaderStrip& getHeaderStrip() noexcept { return headerStrip; }
     VersionComponent& getVersion() noexcept { return version; }
     FileDialogs& getFileDialogs() noexcept { return *fileDialogs; }
 
@@ -64,6 +77,8 @@ private:
     void selectPage (PageButton which);
 
     MainProcessor& mainProcessor;
+    // Declared first: every child may draw with it until the end.
+    HeaderLookAndFeel lookAndFeel;
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<FileDialogs> fileDialogs;
     PresetPanelComponent presetPanel;
@@ -71,10 +86,12 @@ private:
     AudioLevelComponent outputLevels;
     OnOffToggleButton stereoSwitch;
     TabbedContainerComponent pages;
+    HeaderStrip headerStrip;
     VersionComponent version;
     std::array<juce::Image, numPageButtons> pageButtonImages;
     std::array<std::unique_ptr<SimpleFilmstripToggleButton>, numPageButtons> pageButtons;
     juce::ImageComponent logo;
+    juce::TooltipWindow tooltips { this, tooltipDelayMilliseconds };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainEditor)
 };

@@ -1,4 +1,5 @@
 #include "ParameterControls.h"
+#include "ValueText.h"
 
 namespace Gui
 {
@@ -6,10 +7,12 @@ namespace
 {
 constexpr int maximumNameLength = 1024;
 
-juce::String unitSuffix (const juce::RangedAudioParameter& parameter)
+// "Amp - Presence" reads "Presence": the page already says which unit it is.
+juce::String shortName (const juce::RangedAudioParameter& parameter)
 {
-    const auto unit = parameter.getLabel();
-    return unit.isEmpty() ? juce::String() : " " + unit;
+    const auto name = parameter.getName (maximumNameLength);
+    const auto separator = name.lastIndexOf (" - ");
+    return separator < 0 ? name : name.substring (separator + 3);
 }
 } // namespace
 
@@ -20,6 +23,16 @@ ComponentWithParamMenu::ComponentWithParamMenu (juce::AudioProcessorEditor& edit
     : editor (editorToUse), parameter (parameterToUse)
 {
     setComponentID (componentID);
+}
+
+void ComponentWithParamMenu::showsPlayersValues (juce::Slider& slider)
+{
+    // After the attachment, which installs the host's text.
+    slider.textFromValueFunction = [&parameterToShow = parameter] (double value)
+    { return displayText (parameterToShow, (float) value); };
+    slider.setTextValueSuffix ({});
+    slider.setPopupDisplayEnabled (true, true, &editor, bubbleHoverMilliseconds);
+    slider.updateText();
 }
 
 void ComponentWithParamMenu::mouseUp (const juce::MouseEvent& event)
@@ -52,6 +65,16 @@ void FilmStripKnob::setFilmstripImage (juce::Image image, bool shouldRepaint)
         repaint();
 }
 
+juce::String FilmStripKnob::getTextFromValue (double value)
+{
+    const auto text = juce::Slider::getTextFromValue (value);
+
+    if (valueName.isEmpty() || getTextBoxPosition() != juce::Slider::NoTextBox)
+        return text;
+
+    return valueName + " " + text;
+}
+
 int FilmStripKnob::getFrameIndex() const
 {
     const auto minimum = getMinimum();
@@ -71,6 +94,16 @@ juce::Rectangle<int> FilmStripKnob::getFrameArea() const
     return { x, textBoxHeight, width, getHeight() - textBoxHeight };
 }
 
+bool FilmStripKnob::hitTest (int x, int y)
+{
+    if (! isRotary())
+        return juce::Slider::hitTest (x, y);
+
+    const auto face = getFrameArea().toFloat();
+    const auto radius = juce::jmin (face.getWidth(), face.getHeight()) * 0.5f;
+    return face.getCentre().getDistanceFrom ({ (float) x, (float) y }) <= radius;
+}
+
 void FilmStripKnob::paint (juce::Graphics& g)
 {
     strip.drawFrame (g, getFrameIndex(), getFrameArea());
@@ -83,7 +116,9 @@ AttachedFilmStripSlider::AttachedFilmStripSlider (juce::AudioProcessorEditor& ed
       knob (std::move (image), juce::Slider::RotaryHorizontalVerticalDrag, 0),
       attachment (parameterToUse, knob)
 {
+    knob.setValueName (shortName (parameterToUse));
     knob.addMouseListener (this, true);
+    showsPlayersValues (knob);
     addAndMakeVisible (knob);
 }
 
@@ -115,7 +150,7 @@ AttachedVerticalSlider::AttachedVerticalSlider (juce::AudioProcessorEditor& edit
     addAndMakeVisible (label);
     label.attachToComponent (&knob, false);
     label.setJustificationType (juce::Justification::bottom);
-    knob.setTextValueSuffix (unitSuffix (parameterToUse));
+    showsPlayersValues (knob);
 }
 
 AttachedVerticalSlider::~AttachedVerticalSlider()
@@ -159,7 +194,7 @@ AttachedSlider::AttachedSlider (juce::AudioProcessorEditor& editorToUse, juce::R
         label.setJustificationType (juce::Justification::centred);
     }
 
-    slider.setTextValueSuffix (unitSuffix (parameterToUse));
+    showsPlayersValues (slider);
 }
 
 AttachedSlider::~AttachedSlider()

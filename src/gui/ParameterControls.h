@@ -18,7 +18,15 @@ public:
 
     juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
 
+    // How long the value bubble stays after the mouse stops over a control.
+    static constexpr int bubbleHoverMilliseconds = 1500;
+
 protected:
+    // The slider writes its value as a player reads it (see ValueText.h), and
+    // shows it in a bubble while hovered or dragged. The bubble lives in the
+    // editor, so it works the same in every host.
+    void showsPlayersValues (juce::Slider& slider);
+
     juce::AudioProcessorEditor& editor;
     juce::RangedAudioParameter& parameter;
 
@@ -36,15 +44,23 @@ public:
     FilmStripKnob (juce::Image image, juce::Slider::SliderStyle style, int horizontalInset);
 
     void setFilmstripImage (juce::Image image, bool shouldRepaint);
+    // A knob without a text box names its value ("Presence 6.20"), since
+    // nothing else around it says which control the bubble belongs to.
+    void setValueName (const juce::String& name) { valueName = name; }
+    juce::String getTextFromValue (double value) override;
     int getFrameIndex() const;
     // Where the frame is drawn: below the text box and inset from the sides.
     juce::Rectangle<int> getFrameArea() const;
 
     void paint (juce::Graphics& g) override;
+    // A rotary knob takes clicks on its round face only, so knobs set close
+    // together never steal each other's clicks at their square corners.
+    bool hitTest (int x, int y) override;
 
 private:
     Filmstrip strip;
     int horizontalInset;
+    juce::String valueName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnob)
 };
@@ -121,6 +137,8 @@ public:
     public:
         void addItemGroup (const juce::String& heading, const juce::StringArray& texts, int firstId);
         void setPlaceholderText (const juce::String& text, bool select);
+        // The whole current text, for names longer than the box.
+        juce::String getTooltip() override { return getText(); }
 
         int getPlaceholderItemId() const noexcept { return placeholderItemId; }
         const juce::StringArray& getItemTexts() const noexcept { return itemTexts; }

@@ -15,6 +15,37 @@ void PedalBody::showSwitchedOn (bool isOn)
         setImage (picture, juce::RectanglePlacement::stretchToFit);
 }
 
+void PedalBody::setLamp (juce::Point<float> centreShare, juce::Colour colour)
+{
+    lampCentreShare = centreShare;
+    lampColour = colour;
+    repaint();
+}
+
+void PedalBody::paint (juce::Graphics& g)
+{
+    juce::ImageComponent::paint (g);
+    const auto area = getLocalBounds().toFloat();
+
+    if (! isShowingSwitchedOn())
+    {
+        // Darken the pedal itself, not the floor showing through its outline.
+        g.setColour (juce::Colours::black.withAlpha (bypassedDimming));
+        g.drawImage (getImage(), area, juce::RectanglePlacement::stretchToFit, true);
+        return;
+    }
+
+    if (lampColour.isTransparent())
+        return;
+
+    const juce::Point<float> lamp (area.getX() + area.getWidth() * lampCentreShare.x,
+                                   area.getY() + area.getHeight() * lampCentreShare.y);
+    const auto radius = area.getWidth() * 0.16f;
+    g.setGradientFill (juce::ColourGradient (lampColour.withAlpha (0.6f), lamp, lampColour.withAlpha (0.0f),
+                                             lamp.translated (radius, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (lamp));
+}
+
 namespace PedalLayout
 {
 int truncated (double value) noexcept

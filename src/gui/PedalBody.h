@@ -5,17 +5,28 @@
 namespace Gui
 {
 // The picture of a pedal: the lamp-lit version while the pedal is on, the
-// dark one while it is off.
+// dark one while it is off. So the state reads at a glance from across the
+// board, a switched-off pedal is drawn dimmed and a switched-on one's lamp
+// throws a glow onto the paint around it.
 class PedalBody : public juce::ImageComponent
 {
 public:
+    static constexpr float bypassedDimming = 0.38f;
+
     PedalBody (juce::Image onPicture, juce::Image offPicture);
 
     void showSwitchedOn (bool isOn);
     bool isShowingSwitchedOn() const { return getImage() == onPicture && onPicture.isValid(); }
 
+    // Where the pedal's lamp sits, as a share of the body's width and height.
+    void setLamp (juce::Point<float> centreShare, juce::Colour colour);
+
+    void paint (juce::Graphics& g) override;
+
 private:
     juce::Image onPicture, offPicture;
+    juce::Point<float> lampCentreShare;
+    juce::Colour lampColour = juce::Colours::transparentBlack;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalBody)
 };

@@ -1,4 +1,5 @@
 #include "PresetPanelComponent.h"
+#include "Layout.h"
 #include "presets/BuiltInPresets.h"
 #include "presets/PresetManager.h"
 
@@ -15,6 +16,7 @@ PresetPanelComponent::PresetPanelComponent (Service::PresetManager& manager, Fil
         button->addListener (this);
     }
 
+    confirmation.setLookAndFeel (&lookAndFeel);
     confirmation.addListener (this);
     confirmation.setAlwaysOnTop (true);
     addChildComponent (confirmation);
@@ -33,6 +35,7 @@ PresetPanelComponent::~PresetPanelComponent()
     presetMenu.removeListener (this);
     presetMenu.setLookAndFeel (nullptr);
     confirmation.removeListener (this);
+    confirmation.setLookAndFeel (nullptr);
 
     for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
     {
@@ -92,28 +95,15 @@ juce::String PresetPanelComponent::presetNameForFile (const juce::File& file)
 
 void PresetPanelComponent::resized()
 {
-    const auto width = juce::jmax (0, getWidth() - 8);
-    const auto height = juce::jmax (0, getHeight() - 8);
-    const auto buttonHeight = juce::jmax (0, height - 8);
-
-    confirmation.setBounds (4, 4, width, height);
-
-    const auto saveWidth = juce::jmin (width, (int) ((float) width * 0.2f));
-    saveButton.setBounds (8, 8, juce::jmax (0, saveWidth - 8), buttonHeight);
-
-    const auto arrowShare = (int) ((float) width * 0.1f);
-    const auto previousWidth = juce::jmin (width - saveWidth, arrowShare);
-    previousButton.setBounds (saveWidth + 8, 8, juce::jmax (0, previousWidth - 8), buttonHeight);
-
-    auto rest = width - saveWidth - previousWidth;
-    const auto menuWidth = juce::jmin (rest, (int) ((float) width * 0.4f));
-    presetMenu.setBounds (saveWidth + previousWidth + 8, 8, juce::jmax (0, menuWidth - 8), buttonHeight);
-
-    const auto x = saveWidth + previousWidth + menuWidth + 8;
-    rest -= menuWidth;
-    const auto nextWidth = juce::jmin (rest, arrowShare);
-    nextButton.setBounds (x, 8, juce::jmax (0, nextWidth - 8), buttonHeight);
-    deleteButton.setBounds (x + nextWidth, 8, juce::jmax (0, rest - nextWidth - 8), buttonHeight);
+    // Everything in proportion to the strip, so it reads the same at every
+    // editor size; the menu gets half the width for long preset names.
+    const auto gap = juce::roundToInt ((float) getHeight() * 0.125f);
+    const auto area = getLocalBounds().reduced (gap / 2);
+    confirmation.setBounds (area);
+    layOutRow (area.reduced (0, gap / 2),
+               { { &saveButton, 0.17f }, { &previousButton, 0.08f }, { &presetMenu, 0.5f }, { &nextButton, 0.08f },
+                 { &deleteButton, 0.17f } },
+               gap);
 }
 
 void PresetPanelComponent::buttonClicked (juce::Button* button)

@@ -65,7 +65,7 @@ private:
 
     Service::PresetManager& presetManager;
     FileDialogs& fileDialogs;
-    LookAndFeel lookAndFeel;
+    HeaderLookAndFeel lookAndFeel;
     juce::TextButton saveButton { "Save" };
     juce::TextButton deleteButton { "Delete" };
     juce::TextButton previousButton { "<" };

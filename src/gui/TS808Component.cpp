@@ -17,6 +17,7 @@ TS808Component::TS808Component (juce::AudioProcessorEditor& editor, const TS808P
 {
     footswitch.setFilmstripImage (
         loadEmbeddedImage (BinaryData::ts808bypassspritesheet_png, BinaryData::ts808bypassspritesheet_pngSize));
+    body.setLamp ({ 114.5f / 227.0f, 30.0f / 377.0f }, juce::Colour (Palette::lampRed));
     body.showSwitchedOn (parameters.enabled->get());
 
     addAndMakeVisible (body);

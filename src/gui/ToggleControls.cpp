@@ -183,9 +183,23 @@ void FilmstripToggleButton::buttonStateChanged()
     }
 
     setToggleState (true, juce::dontSendNotification);
+
+    if (releasing)
+        return;
+
     // Toggle from the parameter itself, not from a copy: after a preset or the
     // host has switched the pedal, the next press must still switch it.
     attachment.setValueAsCompleteGesture (isSwitchedOn (parameter.getValue()) ? 0.0f : 1.0f);
+}
+
+void FilmstripToggleButton::mouseUp (const juce::MouseEvent& event)
+{
+    // A click shorter than one repaint (a tap, a synthetic click) makes the
+    // framework flash the pressed state after the release, so the press is
+    // seen; that flash shows the pressed frame but is not a second press.
+    releasing = true;
+    juce::ToggleButton::mouseUp (event);
+    releasing = false;
 }
 
 void FilmstripToggleButton::paintButton (juce::Graphics& g, bool, bool)

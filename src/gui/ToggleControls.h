@@ -69,11 +69,13 @@ public:
     void setFilmstripImage (juce::Image image);
 
     void buttonStateChanged() override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
     Filmstrip strip;
     juce::RangedAudioParameter& parameter;
+    bool releasing = false;
     std::function<void (bool)> onChange;
     juce::ParameterAttachment attachment;
     juce::Button::ButtonState handledState = juce::Button::buttonNormal;

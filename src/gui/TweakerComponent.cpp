@@ -20,6 +20,7 @@ TweakerComponent::TweakerComponent (juce::AudioProcessorEditor& editor, const Tw
         knobs[i] = std::make_unique<AttachedFilmStripSlider> (editor, *knobParameters[i], knobStrip);
 
     footswitch.setFilmstripImage (loadEmbeddedImage (BinaryData::FootSwitch_png, BinaryData::FootSwitch_pngSize));
+    body.setLamp ({ 38.0f / 201.0f, 332.5f / 377.0f }, juce::Colour (0xff2a7bff));
     body.showSwitchedOn (parameters.enabled->get());
 
     addAndMakeVisible (body);

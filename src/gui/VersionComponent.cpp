@@ -16,7 +16,7 @@ VersionComponent::VersionComponent()
 void VersionComponent::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::white);
-    g.setFont (14.0f);
+    g.setFont ((float) getHeight() * 0.7f);
     g.drawText (getText(), getLocalBounds(), juce::Justification::centred, true);
 }
 } // namespace Gui

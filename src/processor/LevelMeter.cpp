@@ -85,6 +85,19 @@ float AudioLevelValueProvider::peakLevel (const juce::AudioBuffer<float>& buffer
     return juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
 }
 
+void AudioLevelValueProvider::countClip (std::atomic<std::uint32_t>& clips, const juce::AudioBuffer<float>& buffer,
+                                         int numSamples) noexcept
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        if (peakLevel (buffer, channel, numSamples) > 1.0f)
+        {
+            clips.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
 void AudioLevelValueProvider::prepareMeters (double sampleRate) noexcept
 {
     const auto rampLength = (int) std::floor (fallTimeSeconds * sampleRate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace Gui
@@ -57,11 +58,21 @@ public:
     Gui::LevelValues getOutputRightLevels() const noexcept { return { outputRight.getCurrentValue(), outputPeak.getCurrentValue() }; }
 
     static float toDecibels (float linear) noexcept;
+    // How many blocks so far had a sample above full scale on any channel. A
+    // count, not a flag: each clip lamp keeps the last count it saw, so any
+    // number of readers can poll it and none can miss a clip between polls.
+    std::uint32_t getInputClipCount() const noexcept { return inputClips.load (std::memory_order_relaxed); }
+    std::uint32_t getOutputClipCount() const noexcept { return outputClips.load (std::memory_order_relaxed); }
+
     static float rmsLevel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept;
     static float peakLevel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept;
 
 protected:
     void prepareMeters (double sampleRate) noexcept;
     void advanceMeters (int numSamples) noexcept;
+    static void countClip (std::atomic<std::uint32_t>& clips, const juce::AudioBuffer<float>& buffer,
+                           int numSamples) noexcept;
+
+    std::atomic<std::uint32_t> inputClips { 0 }, outputClips { 0 };
 };
 } // namespace Vantor

@@ -214,6 +214,7 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
     if (numChannels > 1 && ! rightInputFilled)
         inputRight.push (toDecibels (rmsLevel (buffer, 1, numSamples)));
     inputPeak.push (toDecibels (peakLevel (buffer, 0, numSamples)));
+    countClip (inputClips, buffer, numSamples);
 
     if (hasAudio)
     {
@@ -225,6 +226,7 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
     if (numChannels > 1)
         outputRight.push (toDecibels (rmsLevel (buffer, 1, numSamples)));
     outputPeak.push (toDecibels (peakLevel (buffer, 0, numSamples)));
+    countClip (outputClips, buffer, numSamples);
 }
 
 void MainProcessor::processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -37,13 +37,6 @@ struct EditorFixture : ::testing::Test
 
 using Rect = juce::Rectangle<int>;
 
-struct LayoutCase
-{
-    int width, height;
-    Rect logo, version, input, stereo, output;
-    int firstButtonX;
-    Rect presetPanel;
-};
 } // namespace
 
 using Editor = EditorFixture;
@@ -72,42 +65,166 @@ TEST_F (Editor, OpensAtItsDefaultSizeAndOnlyAcceptsSizesOfAspectTwo)
     }
 }
 
-TEST_F (Editor, LayoutAtDefaultMinimumAndMaximumSize)
+namespace
 {
-    const LayoutCase cases[] = {
-        { 1300, 650, { 1105, 552, 175, 87 }, { 1105, 592, 175, 87 }, { 10, 10, 90, 260 }, { 10, 290, 80, 80 },
-          { 1200, 10, 90, 260 }, 522, { 778, 20, 400, 44 } },
-        { 1200, 600, { 1005, 502, 175, 87 }, { 1005, 542, 175, 87 }, { 10, 10, 90, 240 }, { 10, 270, 80, 80 },
-          { 1100, 10, 90, 240 }, 472, { 728, 20, 400, 44 } },
-        { 2200, 1100, { 2005, 1002, 175, 87 }, { 2005, 1042, 175, 87 }, { 10, 10, 90, 440 }, { 10, 470, 80, 80 },
-          { 2100, 10, 90, 440 }, 972, { 1228, 20, 400, 44 } },
-    };
+// Whether the component and everything above it up to the editor is visible
+// (the pages not on show are hidden by the tabbed container).
+bool isVisibleIn (const juce::Component& component, const juce::Component& editor)
+{
+    for (auto* c = &component; c != nullptr && c != &editor; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
 
-    for (const auto& c : cases)
+struct Control
+{
+    const juce::Component* component;
+    Rect area;
+    // A rotary knob is only its round face: its square's corners let clicks through.
+    bool round;
+};
+
+bool overlap (const Control& a, const Control& b)
+{
+    if (! a.area.intersects (b.area))
+        return false;
+
+    const auto radius = [] (const Control& c) { return (float) juce::jmin (c.area.getWidth(), c.area.getHeight()) * 0.5f; };
+
+    if (a.round && b.round)
+        return a.area.getCentre().toFloat().getDistanceFrom (b.area.getCentre().toFloat()) < radius (a) + radius (b);
+
+    if (a.round || b.round)
     {
-        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
-        editor->setSize (c.width, c.height);
-        EXPECT_EQ (editor->getLogo().getBounds(), c.logo);
-        EXPECT_EQ (editor->getVersion().getBounds(), c.version);
-        EXPECT_EQ (editor->getInputLevels().getBounds(), c.input);
-        EXPECT_EQ (editor->getStereoSwitch().getBounds(), c.stereo);
-        EXPECT_EQ (editor->getOutputLevels().getBounds(), c.output);
-        EXPECT_EQ (editor->getPages().getBounds(), Rect (0, 0, c.width, c.height));
-        EXPECT_EQ (editor->getPresetPanel().getBounds(), c.presetPanel);
-
-        for (int i = 0; i < MainEditor::numPageButtons; ++i)
-            EXPECT_EQ (button ((MainEditor::PageButton) i).getBounds(), Rect (c.firstButtonX + 64 * i, 20, 44, 44));
-
-        // Every page fills the editor; the base class's tab bar never shows.
-        EXPECT_EQ (editor->getPages().getAmpScene().getBounds(), Rect (0, 0, c.width, c.height));
-        EXPECT_FALSE (editor->getPages().getTabbedButtonBar().isShowing());
+        const auto& circle = a.round ? a : b;
+        const auto& box = a.round ? b : a;
+        const auto centre = circle.area.getCentre().toFloat();
+        return box.area.toFloat().getConstrainedPoint (centre).getDistanceFrom (centre) < radius (circle);
     }
+
+    return true;
+}
+
+// Everything a player can click, drag or turn that is on show, in editor
+// coordinates. A control's own parts (a slider's text box, a combo's label)
+// are not controls of their own.
+std::vector<Control> visibleControls (juce::Component& editor)
+{
+    std::vector<Control> controls;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! isVisibleIn (*child, editor) || child->getBounds().isEmpty())
+                continue;
+
+            auto* knob = dynamic_cast<FilmStripKnob*> (child);
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+                || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+                controls.push_back ({ child, editor.getLocalArea (child, child->getLocalBounds()),
+                                      knob != nullptr && knob->isRotary() });
+            else
+                visit (*child);
+        }
+    };
+    visit (editor);
+    return controls;
+}
+
+juce::String describe (const juce::Component& component)
+{
+    auto name = component.getName().isNotEmpty() ? component.getName() : component.getTitle();
+    if (auto* button = dynamic_cast<const juce::Button*> (&component))
+        name << " '" << button->getButtonText() << "'";
+    return juce::String (typeid (component).name()) + " " + name;
+}
+
+const std::array<juce::Point<int>, 3> testedSizes { { { 1200, 600 }, { 1300, 650 }, { 2200, 1100 } } };
+} // namespace
+
+TEST_F (Editor, NoControlOverlapsAnotherOnAnyPageAtAnySize)
+{
+    for (const auto size : testedSizes)
+    {
+        editor->setSize (size.x, size.y);
+
+        for (int page = 0; page < MainEditor::numPageButtons; ++page)
+        {
+            auto& pageButton = button ((MainEditor::PageButton) page);
+            pageButton.mouseUp (GuiTest::leftClick (pageButton));
+            SCOPED_TRACE (size.toString() + " page " + juce::String (page));
+
+            const auto controls = visibleControls (*editor);
+            EXPECT_GT (controls.size(), 20u);
+
+            for (size_t i = 0; i < controls.size(); ++i)
+            {
+                const auto& a = controls[i];
+                EXPECT_TRUE (editor->getLocalBounds().contains (a.area)) << describe (*a.component);
+
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE (overlap (a, controls[j]))
+                        << describe (*a.component) << " " << a.area.toString() << " and "
+                        << describe (*controls[j].component) << " " << controls[j].area.toString();
+            }
+        }
+    }
+}
+
+TEST_F (Editor, HeaderScalesWithTheEditor)
+{
+    editor->setSize (1300, 650);
+    std::vector<std::pair<juce::Component*, Rect>> atDefault;
+    std::vector<juce::Component*> header { &editor->getHeaderStrip(),  &editor->getPresetPanel(),
+                                           &editor->getInputLevels(),  &editor->getOutputLevels(),
+                                           &editor->getStereoSwitch(), &editor->getLogo(),
+                                           &editor->getVersion(),      &editor->getPresetPanel().getDeleteButton(),
+                                           &editor->getPresetPanel().getPresetMenu(),
+                                           &editor->getInputLevels().getFirstMeter() };
+    for (int i = 0; i < MainEditor::numPageButtons; ++i)
+        header.push_back (&button ((MainEditor::PageButton) i));
+
+    for (auto* component : header)
+        atDefault.emplace_back (component, editor->getLocalArea (component, component->getLocalBounds()));
+
+    for (const auto size : testedSizes)
+    {
+        editor->setSize (size.x, size.y);
+        const auto scale = (float) size.x / 1300.0f;
+        SCOPED_TRACE (size.toString());
+
+        for (const auto& [component, original] : atDefault)
+        {
+            const auto now = editor->getLocalArea (component, component->getLocalBounds());
+            // Within two pixels of the default layout scaled: rounding at each level of nesting.
+            EXPECT_NEAR (now.getX(), original.getX() * scale, 2.0f) << describe (*component);
+            EXPECT_NEAR (now.getY(), original.getY() * scale, 2.0f) << describe (*component);
+            EXPECT_NEAR (now.getWidth(), original.getWidth() * scale, 2.0f) << describe (*component);
+            EXPECT_NEAR (now.getHeight(), original.getHeight() * scale, 2.0f) << describe (*component);
+        }
+    }
+
+    // The header's texts grow with it.
+    editor->setSize (2200, 1100);
+    auto& deleteButton = editor->getPresetPanel().getDeleteButton();
+    auto& lookAndFeel = deleteButton.getLookAndFeel();
+    const auto bigFont = lookAndFeel.getTextButtonFont (deleteButton, deleteButton.getHeight()).getHeight();
+    editor->setSize (1200, 600);
+    const auto smallFont = lookAndFeel.getTextButtonFont (deleteButton, deleteButton.getHeight()).getHeight();
+    EXPECT_NEAR (bigFont / smallFont, 2200.0f / 1200.0f, 0.15f);
+}
+
+TEST_F (Editor, PageButtonsExplainThemselves)
+{
+    for (int i = 0; i < MainEditor::numPageButtons; ++i)
+        EXPECT_TRUE (button ((MainEditor::PageButton) i).getTooltip().contains ("right-click"));
 }
 
 TEST_F (Editor, ChildrenStackFromPagesAtTheBackToVersionAtTheFront)
 {
     const std::vector<juce::Component*> expected {
-        &editor->getPages(),         &editor->getInputLevels(),
+        &editor->getPages(),         &editor->getHeaderStrip(),   &editor->getInputLevels(),
         &editor->getStereoSwitch(),  &editor->getOutputLevels(),
         &button (MainEditor::pedalsButton), &button (MainEditor::ampButton),
         &button (MainEditor::eqButton),     &button (MainEditor::cabinetButton),
@@ -201,13 +318,15 @@ TEST_F (Editor, MetersShowTheProcessorsLevels)
     TestSupport::fillSine (buffer, 0, 1000.0, 48000.0, 1.0f);
     processor->processBlock (buffer, midi);
 
-    // A full-scale sine reads about -3 dB RMS: 57/60 of the 120 pixel meter.
+    // A full-scale sine reads about -3 dB RMS: the bar fills 57/60 of the meter.
     auto& meter = editor->getInputLevels().getFirstMeter();
-    ASSERT_EQ (meter.getHeight(), 120);
+    const auto height = meter.getHeight();
+    const auto top = juce::roundToInt ((float) height * 3.0f / 60.0f);
     const auto image = GuiTest::render (meter);
-    EXPECT_EQ (image.getPixelAt (3, 119), juce::Colours::white);
-    EXPECT_EQ (image.getPixelAt (3, 7), juce::Colours::white);
-    EXPECT_NE (image.getPixelAt (3, 5), juce::Colours::white);
+    const auto x = meter.getWidth() / 2;
+    EXPECT_GT (image.getPixelAt (x, height - 3).getBrightness(), 0.5f);
+    EXPECT_GT (image.getPixelAt (x, top + 3).getBrightness(), 0.5f);
+    EXPECT_LT (image.getPixelAt (x, top - 3).getBrightness(), 0.2f);
 }
 
 TEST_F (Editor, VersionTextAndStereoSwitch)

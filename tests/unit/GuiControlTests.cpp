@@ -1,4 +1,5 @@
 #include "GuiTestHelpers.h"
+#include "gui/ValueText.h"
 #include "gui/ParameterControls.h"
 #include "gui/ToggleControls.h"
 
@@ -116,7 +117,37 @@ TEST_F (FilmStripControls, VerticalSliderLayoutAndText)
     EXPECT_EQ (fader.getLabel().getText(), "Linear");
 
     ParameterHost::setFromHost (*host.linear, -4.5f);
-    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), host.linear->getCurrentValueAsText() + " dB");
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "-4.50 dB");
+    ParameterHost::setFromHost (*host.linear, 4.5f);
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "+4.50 dB");
+}
+
+TEST (ValueText, WritesValuesAsAPlayerReadsThemWhateverTheHostShows)
+{
+    using Float = juce::AudioParameterFloat;
+    const juce::NormalisableRange<float> plusMinus12 (-12.0f, 12.0f);
+    Float decibels ({ "db", 1 }, "Level", plusMinus12, 0.0f, juce::AudioParameterFloatAttributes().withLabel ("dB"));
+    Float percent ({ "percent", 1 }, "Mix", { 0.0f, 100.0f }, 0.0f, juce::AudioParameterFloatAttributes().withLabel ("%"));
+    Float dial ({ "dial", 1 }, "Gain", { 0.0f, 1.0f }, 0.5f);
+    Float cutBoost ({ "tone", 1 }, "Bass", plusMinus12, 0.0f);
+    Float hertz ({ "hz", 1 }, "Cutoff", { 20.0f, 20000.0f }, 1000.0f, juce::AudioParameterFloatAttributes().withLabel ("Hz"));
+
+    struct Case
+    {
+        const Float* parameter;
+        float value;
+        const char* text;
+    };
+    for (const auto& c : { Case { &decibels, 3.5f, "+3.50 dB" }, Case { &decibels, 0.0f, "0.00 dB" },
+                           Case { &decibels, -0.004f, "0.00 dB" }, Case { &decibels, 0.005f, "+0.01 dB" },
+                           Case { &decibels, -6.0f, "-6.00 dB" }, Case { &percent, 34.6f, "35 %" },
+                           Case { &dial, 0.62f, "6.2" }, Case { &dial, 0.0f, "0.0" }, Case { &cutBoost, 2.5f, "+2.5" },
+                           Case { &cutBoost, -0.04f, "0.0" }, Case { &hertz, 440.0f, "440 Hz" } })
+        EXPECT_EQ (Gui::displayText (*c.parameter, c.value), c.text) << c.parameter->getName (20) << " " << c.value;
+
+    // The host still sees the parameter's own text.
+    const juce::RangedAudioParameter& asHostSees = decibels;
+    EXPECT_FALSE (asHostSees.getText (decibels.convertTo0to1 (3.5f), 0).startsWith ("+"));
 }
 
 TEST_F (FilmStripControls, PlainSliderLeavesRoomForItsLabel)

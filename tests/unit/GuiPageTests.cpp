@@ -175,7 +175,11 @@ TEST_F (PedalsScene, PedalsAndTheirControlsAtTheDefaultSize)
     EXPECT_EQ (ts808.getBounds(), Rect (551, 164, 227, 377));
     EXPECT_EQ (tweaker.getBounds(), Rect (951, 164, 201, 377));
 
-    EXPECT_EQ (howler.getMixKnob().getBounds(), Rect (36, 184, 129, 129));
+    // The mix knob, its name and its value fill the display window printed on the pedal.
+    const auto window = TheHowlerComponent::displayWindow (howler.getWidth(), howler.getHeight());
+    EXPECT_EQ (window, Rect (38, 186, 125, 91));
+    EXPECT_TRUE (window.contains (howler.getMixKnob().getBounds().getUnion (howler.getMixName().getBounds())));
+    EXPECT_GT (howler.getMixKnob().getHeight() + howler.getMixName().getHeight(), window.getHeight() * 8 / 10);
     EXPECT_EQ (howler.getFootswitch().getBounds(), Rect (78, 297, 75, 71));
     EXPECT_EQ (tweaker.getFootswitch().getBounds(), Rect (78, 297, 75, 71));
     EXPECT_EQ (ts808.getFootswitch().getBounds(), Rect (68, 267, 90, 75));
@@ -256,7 +260,19 @@ TEST_F (PedalsScene, PressingAFootswitchLightsThePedalAtThePress)
     static_cast<juce::Component&> (footswitch).mouseDown (GuiTest::leftClick (footswitch));
     EXPECT_TRUE (ts808.getBody().isShowingSwitchedOn());
     EXPECT_GE (parameterValue ("pluginEnabledTS808"), 0.5f);
+
+    // Released before anything was painted, as a tap or a synthetic click
+    // does: still one switch, not two.
     static_cast<juce::Component&> (footswitch).mouseUp (GuiTest::leftClick (footswitch));
+    EXPECT_GE (parameterValue ("pluginEnabledTS808"), 0.5f);
+    EXPECT_TRUE (ts808.getBody().isShowingSwitchedOn());
+
+    for (auto* pedal : { &pages().getPedalsScene().getTweaker().getFootswitch(), &footswitch })
+    {
+        static_cast<juce::Component&> (*pedal).mouseDown (GuiTest::leftClick (*pedal));
+        static_cast<juce::Component&> (*pedal).mouseUp (GuiTest::leftClick (*pedal));
+    }
+    EXPECT_LT (parameterValue ("pluginEnabledTS808"), 0.5f);
 }
 
 //==============================================================================
@@ -337,16 +353,28 @@ struct IRLoader : PagesFixture
     TestSupport::TemporaryFolder folder;
 };
 
-TEST_F (IRLoader, PanelsSitWhereThePageArithmeticPutsThem)
+TEST_F (IRLoader, PanelsSitOnTheCurtainBesideTheCabinetWithTheMenuAcrossTheirWidth)
 {
     auto& scene = pages().getCabinetScene();
-    EXPECT_EQ (scene.getLeftLoader().getBounds(), Rect (130, 162, 390, 377));
-    EXPECT_EQ (scene.getRightLoader().getBounds(), Rect (780, 162, 390, 377));
-    EXPECT_EQ (left().getMenu().getParentComponent()->getBounds(), Rect (38, 37, 170, 32));
-    EXPECT_EQ (scene.getRightLoader().getMenu().getParentComponent()->getBounds(), Rect (182, 37, 170, 32));
-    EXPECT_EQ (scene.getRightLoader().getNextButton().getBounds(), Rect (360, 37, 30, 32));
-    EXPECT_EQ (left().getOnSwitch().getBounds(), Rect (10, 241, 44, 44));
+    // Between the level sections (x < 104, x > 1196) and the cabinet (400..900).
+    EXPECT_EQ (scene.getLeftLoader().getBounds(), Rect (118, 150, 272, 224));
+    EXPECT_EQ (scene.getRightLoader().getBounds(), Rect (910, 150, 272, 224));
+
+    for (auto* loader : { &scene.getLeftLoader(), &scene.getRightLoader() })
+    {
+        const auto menuBounds = loader->getMenu().getParentComponent()->getBounds();
+        EXPECT_GT (menuBounds.getWidth(), loader->getWidth() * 9 / 10) << "room for long file names";
+        for (auto* control : std::initializer_list<juce::Component*> { &loader->getLevelKnob(), &loader->getOnSwitch(),
+                                                                       &loader->getPolaritySwitch(),
+                                                                       &loader->getNextButton() })
+            EXPECT_TRUE (loader->getLocalBounds().contains (control->getBounds()));
+    }
     EXPECT_EQ (left().getMenu().getParentComponent()->getComponentID(), "Left IR Loader");
+    EXPECT_EQ (left().getTitle().getText(), "LEFT CABINET");
+
+    // A name too long for the box is there in full when the mouse rests on it.
+    EXPECT_TRUE (menu().getTooltip().isNotEmpty());
+    EXPECT_EQ (menu().getTooltip(), menu().getText());
 }
 
 TEST_F (IRLoader, MenuShowsTheChosenEntryInGroups)
@@ -533,20 +561,60 @@ TEST_F (PageSnapshots, RenderEveryPage)
     folder.createDirectory();
 
     // Through the page buttons, as a player does, so the header shows which
-    // page is up.
-    for (const auto& [button, name] : { std::pair { MainEditor::ampButton, "amp" },
-                                        std::pair { MainEditor::pedalsButton, "pedals" },
-                                        std::pair { MainEditor::eqButton, "eq" },
-                                        std::pair { MainEditor::cabinetButton, "cabinet" } })
+    // page is up; at the smallest, the default, a middle and the largest size.
+    for (const auto size : { Point (1200, 600), Point (1300, 650), Point (1500, 750), Point (2200, 1100) })
     {
-        auto& pageButton = editor->getPageButton (button);
-        pageButton.mouseUp (GuiTest::leftClick (pageButton));
-        GuiTest::runPendingMessages();
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        const auto file = folder.getChildFile (juce::String ("page-") + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, stream);
+        editor->setSize (size.x, size.y);
+
+        for (const auto& [button, name] : { std::pair { MainEditor::ampButton, "amp" },
+                                            std::pair { MainEditor::pedalsButton, "pedals" },
+                                            std::pair { MainEditor::eqButton, "eq" },
+                                            std::pair { MainEditor::cabinetButton, "cabinet" } })
+        {
+            auto& pageButton = editor->getPageButton (button);
+            pageButton.mouseUp (GuiTest::leftClick (pageButton));
+            GuiTest::runPendingMessages();
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+            const auto file = folder.getChildFile (juce::String ("page-") + name + "-" + juce::String (size.x) + "x"
+                                                   + juce::String (size.y) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            ASSERT_TRUE (stream.openedOk());
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+        }
+    }
+}
+
+//==============================================================================
+using ValueBubbles = PagesFixture;
+
+TEST_F (ValueBubbles, TurningAnyKnobOrFaderShowsItsValueInABubbleOverTheEditor)
+{
+    setParameter ("presence", 2.0f);
+    setParameter ("bandTwoEq", 15.0f);
+    openEditor();
+    auto& presence = pages().getAmpScene().getKnob (AmpSceneComponent::presenceKnob).getKnob();
+    auto& fader = pages().getEqScene().getEq().getSlider (1).getKnob();
+    auto& howlerMix = pages().getPedalsScene().getHowler().getMixKnob().getSlider();
+    auto& inputKnob = editor->getInputLevels().getKnob().getSlider();
+
+    struct Case
+    {
+        juce::Slider* slider;
+        const char* textStart;
+    };
+    // A knob with no name or value beside it names itself in the bubble.
+    for (const auto& c : { Case { &presence, "Presence +2.0" }, Case { &fader, "+15.00 dB" },
+                           Case { &howlerMix, "" }, Case { &inputKnob, "0.00 dB" } })
+    {
+        SCOPED_TRACE (c.textStart);
+        EXPECT_TRUE (c.slider->getTextFromValue (c.slider->getValue()).startsWith (c.textStart));
+
+        static_cast<juce::Component&> (*c.slider).mouseDown (GuiTest::leftClick (*c.slider));
+        auto* bubble = c.slider->getCurrentPopupDisplay();
+        ASSERT_NE (bubble, nullptr);
+        EXPECT_EQ (bubble->getParentComponent(), editor.get()) << "inside the editor, not a desktop window";
+        EXPECT_TRUE (bubble->isVisible());
+        static_cast<juce::Component&> (*c.slider).mouseUp (GuiTest::leftClick (*c.slider));
     }
 }

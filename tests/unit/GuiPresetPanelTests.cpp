@@ -66,20 +66,34 @@ using Rect = juce::Rectangle<int>;
 
 using PresetPanel = PanelFixture;
 
-TEST_F (PresetPanel, Layout)
+TEST_F (PresetPanel, LayoutKeepsItsProportionsAtEverySize)
 {
-    EXPECT_EQ (panel->getConfirmation().getBounds(), Rect (4, 4, 392, 36));
-    EXPECT_EQ (panel->getSaveButton().getBounds(), Rect (8, 8, 70, 28));
-    EXPECT_EQ (panel->getPreviousButton().getBounds(), Rect (86, 8, 31, 28));
-    EXPECT_EQ (menu().getBounds(), Rect (125, 8, 148, 28));
-    EXPECT_EQ (panel->getNextButton().getBounds(), Rect (281, 8, 31, 28));
-    EXPECT_EQ (panel->getDeleteButton().getBounds(), Rect (320, 8, 72, 28));
+    for (const auto scale : { 600.0f / 650.0f, 1.0f, 1100.0f / 650.0f })
+    {
+        panel->setSize (juce::roundToInt (408.0f * scale), juce::roundToInt (48.0f * scale));
+        SCOPED_TRACE (panel->getBounds().toString());
+        const std::vector<juce::Component*> row { &panel->getSaveButton(), &panel->getPreviousButton(), &menu(),
+                                                  &panel->getNextButton(), &panel->getDeleteButton() };
 
-    auto& confirmation = panel->getConfirmation();
-    EXPECT_FALSE (confirmation.isVisible());
-    EXPECT_EQ (confirmation.getMessageLabel().getBounds(), Rect (8, 8, 222, 20));
-    EXPECT_EQ (confirmation.getCancelButton().getBounds(), Rect (238, 8, 68, 20));
-    EXPECT_EQ (confirmation.getConfirmButton().getBounds(), Rect (314, 8, 70, 20));
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_TRUE (panel->getLocalBounds().contains (row[i]->getBounds()));
+            EXPECT_GT (row[i]->getHeight(), panel->getHeight() / 2);
+            if (i > 0)
+            {
+                EXPECT_GT (row[i]->getX(), row[i - 1]->getRight()) << "left to right, with a gap";
+            }
+        }
+        // The menu gets half the strip for long preset names.
+        EXPECT_GE (menu().getWidth(), panel->getWidth() * 45 / 100);
+
+        auto& confirmation = panel->getConfirmation();
+        EXPECT_FALSE (confirmation.isVisible());
+        EXPECT_TRUE (panel->getLocalBounds().contains (confirmation.getBounds()));
+        EXPECT_GT (confirmation.getCancelButton().getX(), confirmation.getMessageLabel().getRight());
+        EXPECT_GT (confirmation.getConfirmButton().getX(), confirmation.getCancelButton().getRight());
+        EXPECT_TRUE (confirmation.getLocalBounds().contains (confirmation.getConfirmButton().getBounds()));
+    }
 }
 
 TEST_F (PresetPanel, MenuHasHeadingsArtistFoldersAndMatchesTheFullList)

@@ -139,3 +139,33 @@ TEST (Meters, LevelFunctionsPairRmsWithTheSidesPeak)
     EXPECT_EQ (right.peak, processor->inputPeak.getCurrentValue());
     EXPECT_EQ (processor->getOutputLeftLevels().peak, processor->outputPeak.getCurrentValue());
 }
+
+TEST (Meters, CountBlocksThatGoOverFullScaleOnAnyChannel)
+{
+    auto processor = makePreparedProcessor (2, 2);
+    settle (*processor, 2);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 256);
+    const auto inputBefore = processor->getInputClipCount();
+
+    // Exactly full scale is not a clip; over it on the right channel only is.
+    buffer.clear();
+    buffer.setSample (0, 10, 1.0f);
+    processor->processBlock (buffer, midi);
+    EXPECT_EQ (processor->getInputClipCount(), inputBefore);
+
+    buffer.clear();
+    buffer.setSample (1, 10, 1.5f);
+    processor->processBlock (buffer, midi);
+    EXPECT_EQ (processor->getInputClipCount(), inputBefore + 1);
+
+    // The output side counts what leaves the output trim.
+    const auto outputBefore = processor->getOutputClipCount();
+    processor->getValueTreeState().getParameter ("outputGainUi")->setValueNotifyingHost (1.0f);
+    buffer.clear();
+    fillSine (buffer, 0, 220.0, 48000.0, 0.9f);
+    fillSine (buffer, 1, 220.0, 48000.0, 0.9f);
+    for (int block = 0; block < 20; ++block)
+        processor->processBlock (buffer, midi);
+    EXPECT_GT (processor->getOutputClipCount(), outputBefore);
+}
