@@ -70,7 +70,8 @@ void PitchDetector::push (const float* samples, int numSamples) noexcept
     const auto historyLength = (int) history.size();
     for (int i = 0; i < numSamples; ++i)
     {
-        auto filtered = samples[i];
+        // One bad sample would stay in the filters for good.
+        auto filtered = std::isfinite (samples[i]) ? samples[i] : 0.0f;
         for (auto& biquad : lowPass)
             filtered = biquad.process (filtered);
 
@@ -87,21 +88,24 @@ void PitchDetector::push (const float* samples, int numSamples) noexcept
 
 namespace
 {
-// Four running sums let the compiler overlap the additions.
+// Eight running sums in single precision: the compiler packs them into
+// vector registers, and over a few thousand products the rounding stays far
+// below what moves a peak.
 double dotProduct (const float* a, const float* b, int length) noexcept
 {
-    double sums[4] = {};
+    constexpr int lanes = 8;
+    float sums[lanes] = {};
     int i = 0;
-    for (; i + 4 <= length; i += 4)
-    {
-        sums[0] += (double) a[i] * b[i];
-        sums[1] += (double) a[i + 1] * b[i + 1];
-        sums[2] += (double) a[i + 2] * b[i + 2];
-        sums[3] += (double) a[i + 3] * b[i + 3];
-    }
+    for (; i + lanes <= length; i += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            sums[lane] += a[i + lane] * b[i + lane];
+
+    double total = 0.0;
     for (; i < length; ++i)
-        sums[0] += (double) a[i] * b[i];
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        total += (double) a[i] * b[i];
+    for (auto sum : sums)
+        total += sum;
+    return total;
 }
 } // namespace
 
