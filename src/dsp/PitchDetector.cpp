@@ -56,7 +56,6 @@ void PitchDetector::reset() noexcept
     decimationPhase = 0;
     std::fill (history.begin(), history.end(), 0.0f);
     historyWrite = 0;
-    samplesHeld = 0;
     samplesSinceAnalysis = 0;
     lastFrequency = 0.0f;
     steadySamples = 0;
@@ -81,8 +80,17 @@ void PitchDetector::push (const float* samples, int numSamples) noexcept
 
         history[(size_t) historyWrite] = filtered;
         historyWrite = (historyWrite + 1) % historyLength;
-        samplesHeld = std::min (samplesHeld + 1, historyLength);
         ++samplesSinceAnalysis;
+    }
+
+    // Silence would leave the filters working on denormals.
+    constexpr float negligible = 1.0e-15f;
+    for (auto& biquad : lowPass)
+    {
+        if (std::abs (biquad.s1) < negligible)
+            biquad.s1 = 0.0f;
+        if (std::abs (biquad.s2) < negligible)
+            biquad.s2 = 0.0f;
     }
 }
 

@@ -58,7 +58,6 @@ public:
     PitchEstimate analyse() noexcept;
 
     double getAnalysisRate() const noexcept { return analysisRate; }
-    int getDecimationFactor() const noexcept { return decimationFactor; }
 
 private:
     struct Biquad
@@ -91,7 +90,6 @@ private:
 
     std::vector<float> history;
     int historyWrite = 0;
-    int samplesHeld = 0;
     int samplesSinceAnalysis = 0;
 
     int shortLength = 0;

@@ -35,8 +35,6 @@ int segmentsOf (juce::juce_wchar character) noexcept
         case 'E': return 0x79;
         case 'F': return 0x71;
         case 'G': return 0x3d;
-        case '-': return 0x40;
-        case '+': return 0x40; // the vertical stroke is added separately
         default: return 0;
     }
 }
@@ -93,9 +91,19 @@ struct SegmentText
                 continue;
             }
 
+            if (character == '+' || character == '-')
+            {
+                // Signs have no unlit segments around them.
+                const auto arm = cell * 0.4f;
+                const juce::Point<float> centre (x + arm, height * 0.5f);
+                addSegment (lit, centre.translated (-arm, 0.0f), centre.translated (arm, 0.0f), thickness);
+                if (character == '+')
+                    addSegment (lit, centre.translated (0.0f, -arm), centre.translated (0.0f, arm), thickness);
+                x += 2.0f * arm + gap;
+                continue;
+            }
+
             addGlyph (segmentsOf (character), x, cell, height, thickness);
-            if (character == '+')
-                addSegment (lit, { x + cell * 0.5f, height * 0.3f }, { x + cell * 0.5f, height * 0.7f }, thickness);
             x += cell + gap;
         }
         width = juce::jmax (0.0f, x - gap);

@@ -176,3 +176,45 @@ TEST (TunerOnTheEqPage, SitsOnThePicturesDisplayWindowAtEverySize)
         EXPECT_FALSE (mute.intersects (scene.getEq().getBounds().toFloat())) << size.x;
     }
 }
+
+// With VANTOR_RENDER_PAGES set, writes the EQ page with a note on the tuner,
+// and a close-up of the rack unit (idle and with the note), for looking at.
+TEST (TunerOnTheEqPage, RenderWithANote)
+{
+    const auto target = juce::SystemStats::getEnvironmentVariable ("VANTOR_RENDER_PAGES", {});
+    if (target.isEmpty())
+        GTEST_SKIP() << "set VANTOR_RENDER_PAGES to a folder to write the pictures";
+
+    const juce::File folder (juce::File::isAbsolutePath (target) ? target : juce::String (VANTOR_SOURCE_DIR) + "/" + target);
+    folder.createDirectory();
+    const auto write = [&folder] (const juce::Image& image, const char* name) {
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    };
+
+    auto processor = TestSupport::makePreparedProcessor (2, 2);
+    MainEditor editor (*processor, std::make_unique<GuiTest::ScriptedFileDialogs>());
+    auto& scene = editor.getPages().getEqScene();
+    const juce::Rectangle<int> unit (520, 478, 320, 55);
+    const auto closeUp = [&scene, &unit] {
+        return scene.createComponentSnapshot (unit, true, 1.0f).rescaled (unit.getWidth() * 4, unit.getHeight() * 4);
+    };
+    write (closeUp(), "tuner-idle.png");
+
+    // F#2 eighteen cents flat, through the processor as the audio thread plays it.
+    auto& tap = processor->getTuner();
+    std::vector<float> block (1600);
+    for (int refresh = 0; refresh < 15; ++refresh)
+    {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = 0.2f * (float) std::sin (2.0 * TestSupport::pi * 91.58 * (double) (refresh * 1600 + (int) i) / 48000.0);
+        tap.capture (block.data(), (int) block.size());
+        scene.getTunerDisplay().refresh();
+    }
+    scene.getTunerMute().setToggleState (true, juce::sendNotificationSync);
+    write (closeUp(), "tuner-note.png");
+    write (scene.createComponentSnapshot (scene.getLocalBounds(), true, 1.0f), "page-eq-tuner.png");
+}
