@@ -87,7 +87,7 @@ struct SegmentText
             if (character == '#')
             {
                 addSharp (x, height, thickness);
-                x += height * 0.36f + gap * 0.5f;
+                x += height * 0.42f + gap * 0.5f;
                 continue;
             }
 
@@ -130,16 +130,16 @@ struct SegmentText
                         thickness);
     }
 
-    // A small raised sharp sign beside the note letter.
+    // A raised sharp sign beside the note letter.
     void addSharp (float x, float height, float thickness)
     {
-        const auto size = height * 0.36f;
-        const auto stroke = thickness * 0.6f;
-        const auto top = height * 0.02f;
-        for (auto offset : { 0.35f, 0.65f })
+        const auto width = height * 0.42f;
+        const auto tall = height * 0.55f;
+        const auto stroke = thickness * 0.75f;
+        for (auto offset : { 0.3f, 0.7f })
         {
-            lit.addRectangle (x + size * offset - stroke * 0.5f, top, stroke, size * 1.1f);
-            lit.addRectangle (x, top + size * 1.1f * offset - stroke * 0.5f, size, stroke);
+            lit.addRectangle (x + width * offset - stroke * 0.5f, 0.0f, stroke, tall);
+            lit.addRectangle (x, tall * offset - stroke * 0.5f, width, stroke);
         }
     }
 
