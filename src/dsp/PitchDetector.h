@@ -20,12 +20,13 @@ struct PitchEstimate
 // Finds the fundamental of a monophonic input with the McLeod pitch method:
 // the input is low-passed and decimated to about 11 kHz, and the normalised
 // square difference function of the newest short window is searched for the
-// first strong period. Each window has its own mean taken off, which keeps
-// a DC offset out without a filter whose start-up would bend the period. That period is then measured again at the furthest
+// first strong period. That period is then measured again at the furthest
 // multiple the window holds, which divides the interpolation error of short
-// periods. While successive analyses agree, the window used for that second
+// periods. While successive analyses agree, the window for that second
 // measurement grows, so a held note reads ever steadier even through noise,
-// while a new note is still found from the short window alone.
+// while a new note is still found from the short window alone. Each window
+// has its own mean taken off: a DC offset stays out without a filter whose
+// start-up would bend the first periods of a note.
 // Not for the audio thread: analyse() costs a few hundred thousand
 // multiply-adds.
 class PitchDetector

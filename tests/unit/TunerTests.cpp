@@ -256,7 +256,8 @@ TEST (SampleFifo, KeepsOrderAcrossTheWrapAndDropsWhatDoesNotFit)
     EXPECT_EQ (fifo.pop (out, 8), 0u);
 }
 
-TEST (SampleFifo, ReaderSeesTheWritersSamplesInOrderAcrossThreads)
+// Named with the threaded tests, so the thread sanitizer run takes it too.
+TEST (Concurrency, TunerFifoHandsOverEverySampleInOrder)
 {
     Vantor::SampleFifo fifo (256);
     constexpr int total = 200000;
