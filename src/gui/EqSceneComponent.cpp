@@ -5,13 +5,25 @@
 
 namespace Gui
 {
-EqSceneComponent::EqSceneComponent (juce::AudioProcessorEditor& editor, const EqParameters& eq)
-    : eqUnit (editor, eq)
+namespace
+{
+// The page picture is drawn on a 1300 x 650 grid; the rack's display window
+// sits on the unit below the EQ (tools/images/eq.py).
+constexpr float designWidth = 1300.0f;
+constexpr float designHeight = 650.0f;
+const juce::Rectangle<float> tunerWindowOnDesign { 560.0f, 493.25f, 180.0f, 24.0f };
+const juce::Rectangle<float> tunerMuteOnDesign { 754.0f, 495.25f, 60.0f, 20.0f };
+} // namespace
+
+EqSceneComponent::EqSceneComponent (juce::AudioProcessorEditor& editor, const EqParameters& eq, TunerTap& tuner)
+    : eqUnit (editor, eq), tunerDisplay (tuner), tunerMute (tuner)
 {
     background.setImage (loadEmbeddedImage (BinaryData::VantorEQDefault_jpg, BinaryData::VantorEQDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
     addAndMakeVisible (background);
     addAndMakeVisible (eqUnit);
+    addAndMakeVisible (tunerDisplay);
+    addAndMakeVisible (tunerMute);
 }
 
 void EqSceneComponent::resized()
@@ -22,5 +34,10 @@ void EqSceneComponent::resized()
 
     const auto unitWidth = (int) (w * 0.72);
     eqUnit.setBounds (w / 2 - unitWidth / 2, (int) (h * 0.275), unitWidth, (int) (h * 0.46));
+
+    // The display covers the whole baked window, so none of its text shows.
+    const auto toEditor = juce::AffineTransform::scale ((float) w / designWidth, (float) h / designHeight);
+    tunerDisplay.setBounds (tunerWindowOnDesign.transformedBy (toEditor).getSmallestIntegerContainer());
+    tunerMute.setBounds (tunerMuteOnDesign.transformedBy (toEditor).toNearestInt());
 }
 } // namespace Gui

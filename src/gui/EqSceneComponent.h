@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "EqComponent.h"
+#include "TunerDisplay.h"
 
 struct EqParameters;
 
@@ -12,15 +13,19 @@ namespace Gui
 class EqSceneComponent : public juce::Component
 {
 public:
-    EqSceneComponent (juce::AudioProcessorEditor& editor, const EqParameters& eq);
+    EqSceneComponent (juce::AudioProcessorEditor& editor, const EqParameters& eq, TunerTap& tuner);
 
     void resized() override;
 
     EqComponent& getEq() noexcept { return eqUnit; }
+    TunerDisplay& getTunerDisplay() noexcept { return tunerDisplay; }
+    TunerMuteSwitch& getTunerMute() noexcept { return tunerMute; }
 
 private:
     juce::ImageComponent background;
     EqComponent eqUnit;
+    TunerDisplay tunerDisplay;
+    TunerMuteSwitch tunerMute;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqSceneComponent)
 };

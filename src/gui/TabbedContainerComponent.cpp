@@ -8,7 +8,7 @@ TabbedContainerComponent::TabbedContainerComponent (juce::AudioProcessorEditor& 
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
       pedals (editor, processor.getMainParameters().pedals),
       amp (processor, editor, processor.getMainParameters().amp, processor.getMainParameters().assault),
-      eq (editor, processor.getMainParameters().eq),
+      eq (editor, processor.getMainParameters().eq, processor.getTuner()),
       cabinet (processor.getCabinet(), editor, processor.getMainParameters().impulseResponse, fileDialogs)
 {
     getTabbedButtonBar().setVisible (false);

@@ -54,6 +54,7 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     inputLevelGain.prepare (processSpec);
     signalChain.prepare (processSpec);
     outputLevelGain.prepare (processSpec);
+    tuner.prepare (sampleRate);
     prepareLatency (numChannels);
 
     reset();
@@ -84,6 +85,7 @@ void MainProcessor::reset()
     pedalsBypassDelay.reset();
     ampBypassDelay.reset();
     processorBypassDelay.reset();
+    tuner.reset();
 
     applyFixedGateSettings();
     updateParameters();
@@ -220,6 +222,7 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
     {
         processChain (context);
         outputLevelGain.process (context);
+        tuner.applyMute (context.getOutputBlock());
     }
 
     outputLeft.push (toDecibels (rmsLevel (buffer, 0, numSamples)));
@@ -241,6 +244,8 @@ void MainProcessor::processChain (const juce::dsp::ProcessContextReplacing<float
     };
 
     signalChain.get<inputTrimIndex>().process (context);
+    // The tuner hears the trimmed input before the gate can close on a fading note.
+    tuner.capture (context.getOutputBlock().getChannelPointer (0), (int) context.getOutputBlock().getNumSamples());
     signalChain.get<noiseGateIndex>().process (withBypass (signalChain.isBypassed<noiseGateIndex>()));
 
     // A skipped neural stage is replaced by a delay of its latency.

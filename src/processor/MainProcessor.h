@@ -2,6 +2,7 @@
 
 #include "LevelMeter.h"
 #include "MainParameters.h"
+#include "TunerTap.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/SampleDelay.h"
 #include "presets/PresetManager.h"
@@ -93,6 +94,7 @@ public:
     bool isGateClosed() const noexcept { return signalChain.get<noiseGateIndex>().isClosed(); }
     ImpulseResponseProcessor& getCabinet() noexcept { return signalChain.get<cabinetIndex>(); }
     const SignalChain& getSignalChain() const noexcept { return signalChain; }
+    TunerTap& getTuner() noexcept { return tuner; }
 
 private:
     // Message thread (state and preset loads).
@@ -114,6 +116,7 @@ private:
     juce::dsp::Gain<float> inputLevelGain, outputLevelGain;
     std::unique_ptr<Service::PresetManager> presetManager;
     SignalChain signalChain;
+    TunerTap tuner;
     std::atomic<bool> monoInput { false };
     std::atomic<bool> parametersChanged { true };
 

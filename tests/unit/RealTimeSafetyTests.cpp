@@ -1,5 +1,6 @@
 // The audio thread must never allocate: every block, with every parameter
 // moving between blocks, is checked with a counting operator new.
+#include "processor/TunerAnalyser.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 #include "unit/GuiTestHelpers.h"
@@ -95,4 +96,30 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocatesWithTheEditorOpen)
         if (block % 10 == 0)
             GuiTest::runPendingMessages();
     }
+}
+
+TEST (RealTimeSafety, TunerTapAndMuteNeverAllocate)
+{
+    auto processor = TestSupport::makePreparedProcessor (2, 2, 48000.0, 512);
+    auto& tuner = processor->getTuner();
+    TunerAnalyser analyser (tuner);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    // The mute switched on and off mid-ramp; the FIFO read now and then, and
+    // left to overflow for a while (nobody reads when the editor is closed).
+    for (int block = 0; block < 400; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            TestSupport::fillSine (buffer, channel, 110.0, 48000.0, 0.5f, block * 512);
+        if (block % 3 == 0)
+            tuner.setMuted (! tuner.isMuted());
+        if (block < 100 && block % 4 == 0)
+            analyser.update();
+
+        AllocationCounter::Scope scope;
+        processor->processBlock (buffer, midi);
+        ASSERT_EQ (scope.allocations(), 0u) << "block " << block;
+    }
+    EXPECT_EQ (tuner.getInput().getNumReady(), tuner.getInput().getCapacity());
 }
