@@ -32,7 +32,7 @@ struct alignas (64) LstmLayer
     alignas (64) float bc[hiddenSize] {};
 
     // Gate activations of the last step; candidateSum holds the candidate's
-    // pre-activation. Kept in the layer so a step needs no stack arrays.
+    // pre-activation. Written for inspection; a step reads none of them.
     alignas (64) float ft[hiddenSize] {};
     alignas (64) float it[hiddenSize] {};
     alignas (64) float ot[hiddenSize] {};
@@ -85,6 +85,10 @@ public:
     bool loadWeights (const nlohmann::json& document) noexcept { return loadModelWeights (document, lstm, dense); }
 
     void clearState() noexcept;
+
+    // The recurrent state (hidden and cell values) alone, not the weights.
+    void copyStateFrom (const LstmNetwork& other) noexcept;
+    bool hasSameStateAs (const LstmNetwork& other) const noexcept;
 
     LstmLayer& getLstmLayer() noexcept { return lstm; }
     const LstmLayer& getLstmLayer() const noexcept { return lstm; }
