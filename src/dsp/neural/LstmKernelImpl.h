@@ -71,9 +71,6 @@ struct VectorLanes
     static Int toInt (Float value) noexcept { return __builtin_convertvector (value, Int); }
     static Float fromBits (Int bits) noexcept { return (Float) bits; }
     static Int toBits (Float value) noexcept { return (Int) value; }
-    // Lane by lane, in order. A pairwise tree is no faster here (the sum is
-    // off the recurrent path) and rounds differently, which a high-gain
-    // network further down the chain magnifies to 4e-5 at the output.
     static float sum (Float value) noexcept
     {
         float total = 0.0f;
@@ -158,82 +155,84 @@ inline typename L::Float approximateSigmoid (typename L::Float x) noexcept
     return 1.0f / (1.0f + approximateExp<L> (-x));
 }
 
-// One time step. The four gates' sums for two lane groups at a time (eight
-// independent vector accumulators: enough to hide the multiply-add latency
-// without spilling registers) are accumulated together, then those groups'
-// activations and state update run straight from the registers, overlapping
-// the next groups' sums where there are more.
-template <int width, int groupsPerPass = (LstmLayer::hiddenSize / width >= 2 ? 2 : 1)>
+// One time step. All four gates read the previous h; the gates are computed
+// a few at a time so that each pass keeps about eight independent vector
+// accumulators in flight (enough to hide the multiply-add latency without
+// spilling registers), then the activations and the state update run per
+// lane group.
+template <int width>
 float lstmForwardStep (LstmLayer& layer, const DenseLayer& dense, float sample, float conditioning) noexcept
 {
     using L = Lanes<width>;
     using Float = typename L::Float;
     constexpr int units = LstmLayer::hiddenSize;
     constexpr int groups = units / width;
+    constexpr int gatesPerPass = groups >= 8 ? 1 : 8 / groups;
     constexpr int gateCount = 4;
-    static_assert (groups % groupsPerPass == 0, "passes must cover the groups exactly");
+    static_assert (gateCount % gatesPerPass == 0, "passes must cover the gates exactly");
 
     const float* const inputWeights[gateCount] = { &layer.Wf[0][0], &layer.Wi[0][0], &layer.Wo[0][0], &layer.Wc[0][0] };
     const float* const recurrentWeights[gateCount] = { &layer.Uf[0][0], &layer.Ui[0][0], &layer.Uo[0][0], &layer.Uc[0][0] };
     const float* const biases[gateCount] = { layer.bf, layer.bi, layer.bo, layer.bc };
+    float* const sums[gateCount] = { layer.ft, layer.it, layer.ot, layer.candidateSum };
 
     const Float x0 = L::broadcast (sample);
     const Float x1 = L::broadcast (conditioning);
 
-    // The previous hidden state is read in full before any of it is replaced.
-    float previousHidden[units];
-    std::memcpy (previousHidden, layer.h, sizeof previousHidden);
-
-    Float output = L::broadcast (0.0f);
-
-    for (int firstGroup = 0; firstGroup < groups; firstGroup += groupsPerPass)
+    for (int firstGate = 0; firstGate < gateCount; firstGate += gatesPerPass)
     {
-        Float sums[groupsPerPass][gateCount];
+        Float accumulators[gatesPerPass][groups];
 
 #pragma GCC unroll 16
-        for (int pass = 0; pass < groupsPerPass; ++pass)
+        for (int gate = 0; gate < gatesPerPass; ++gate)
         {
-            const int offset = (firstGroup + pass) * width;
-#pragma GCC unroll 4
-            for (int gate = 0; gate < gateCount; ++gate)
+            const float* const w = inputWeights[firstGate + gate];
+#pragma GCC unroll 16
+            for (int group = 0; group < groups; ++group)
             {
-                const float* const w = inputWeights[gate];
-                sums[pass][gate] = L::load (biases[gate] + offset) + L::load (w + offset) * x0 + L::load (w + units + offset) * x1;
+                const int offset = group * width;
+                accumulators[gate][group] = L::load (biases[firstGate + gate] + offset)
+                                            + L::load (w + offset) * x0 + L::load (w + units + offset) * x1;
             }
         }
 
         for (int j = 0; j < units; ++j)
         {
-            const Float hidden = L::broadcast (previousHidden[j]);
+            const Float previousHidden = L::broadcast (layer.h[j]);
 #pragma GCC unroll 16
-            for (int pass = 0; pass < groupsPerPass; ++pass)
+            for (int gate = 0; gate < gatesPerPass; ++gate)
             {
-                const int offset = (firstGroup + pass) * width;
-#pragma GCC unroll 4
-                for (int gate = 0; gate < gateCount; ++gate)
-                    sums[pass][gate] += L::load (recurrentWeights[gate] + j * units + offset) * hidden;
+                const float* const row = recurrentWeights[firstGate + gate] + j * units;
+#pragma GCC unroll 16
+                for (int group = 0; group < groups; ++group)
+                    accumulators[gate][group] += L::load (row + group * width) * previousHidden;
             }
         }
 
 #pragma GCC unroll 16
-        for (int pass = 0; pass < groupsPerPass; ++pass)
-        {
-            const int offset = (firstGroup + pass) * width;
-            const Float forget = approximateSigmoid<L> (sums[pass][0]);
-            const Float input = approximateSigmoid<L> (sums[pass][1]);
-            const Float outputGate = approximateSigmoid<L> (sums[pass][2]);
-            const Float candidate = approximateTanh<L> (sums[pass][3]);
-            const Float cell = input * candidate + forget * L::load (layer.c + offset);
-            const Float hidden = outputGate * approximateTanh<L> (cell);
+        for (int gate = 0; gate < gatesPerPass; ++gate)
+#pragma GCC unroll 16
+            for (int group = 0; group < groups; ++group)
+                L::store (sums[firstGate + gate] + group * width, accumulators[gate][group]);
+    }
 
-            L::store (layer.ft + offset, forget);
-            L::store (layer.it + offset, input);
-            L::store (layer.ot + offset, outputGate);
-            L::store (layer.candidateSum + offset, sums[pass][3]);
-            L::store (layer.c + offset, cell);
-            L::store (layer.h + offset, hidden);
-            output += hidden * L::load (dense.w + offset);
-        }
+    Float output = L::broadcast (0.0f);
+    for (int group = 0; group < groups; ++group)
+    {
+        const int offset = group * width;
+        const Float forget = approximateSigmoid<L> (L::load (layer.ft + offset));
+        const Float input = approximateSigmoid<L> (L::load (layer.it + offset));
+        const Float outputGate = approximateSigmoid<L> (L::load (layer.ot + offset));
+        const Float candidate = approximateTanh<L> (L::load (layer.candidateSum + offset));
+        const Float cell = input * candidate + forget * L::load (layer.c + offset);
+        const Float hidden = outputGate * approximateTanh<L> (cell);
+
+        L::store (layer.ft + offset, forget);
+        L::store (layer.it + offset, input);
+        L::store (layer.ot + offset, outputGate);
+        L::store (layer.c + offset, cell);
+        L::store (layer.h + offset, hidden);
+        output += hidden * L::load (dense.w + offset);
     }
 
     return L::sum (output) + dense.bias + sample;

@@ -32,7 +32,7 @@ struct alignas (64) LstmLayer
     alignas (64) float bc[hiddenSize] {};
 
     // Gate activations of the last step; candidateSum holds the candidate's
-    // pre-activation. Written for inspection; a step reads none of them.
+    // pre-activation. Kept in the layer so a step needs no stack arrays.
     alignas (64) float ft[hiddenSize] {};
     alignas (64) float it[hiddenSize] {};
     alignas (64) float ot[hiddenSize] {};
