@@ -43,8 +43,9 @@ TEST (MultiChannelBiquad, ComputesExactlyWhatTheFrameworkFilterComputes)
         theirBuffer.makeCopyOf (ourBuffer);
 
         const auto length = (size_t) (block % 5 == 2 ? 37 : blockSize);
-        juce::dsp::AudioBlock<float> ourBlock (ourBuffer), theirBlock (theirBuffer);
-        juce::dsp::ProcessContextReplacing<float> ourContext (ourBlock.getSubBlock (0, length)), theirContext (theirBlock.getSubBlock (0, length));
+        auto ourBlock = juce::dsp::AudioBlock<float> (ourBuffer).getSubBlock (0, length);
+        auto theirBlock = juce::dsp::AudioBlock<float> (theirBuffer).getSubBlock (0, length);
+        juce::dsp::ProcessContextReplacing<float> ourContext (ourBlock), theirContext (theirBlock);
         ourContext.isBypassed = theirContext.isBypassed = block % 7 == 3;
         ours.process (ourContext);
         theirs.process (theirContext);

@@ -264,6 +264,10 @@ TEST (Processor, IdenticalChannelsGiveExactlyWhatEachChannelGetsAlone)
         {
             processor = makePreparedProcessor (2, 2, sampleRate, blockSize);
             ASSERT_TRUE (processor->getPresetManager().loadPreset (presets[presetIndex]));
+            // The first blocks apply the preset, which may ask the cabinet's
+            // loader for new responses; they must be in place before the
+            // comparison, or they would land at a different block in each.
+            settle (*processor, 2, blockSize, 2);
             ASSERT_TRUE (processor->getCabinet().waitUntilIdle());
         }
 
