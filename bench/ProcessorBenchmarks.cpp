@@ -9,20 +9,68 @@ namespace
 {
 constexpr int blockSize = 512;
 
-void runProcessor (benchmark::State& state, double sampleRate, int announcedBlockSize, int actualBlockSize)
+enum class Input
+{
+    trueStereo, // two different channels
+    identical   // a mono source on both channels of a stereo track
+};
+
+enum class Settings
+{
+    defaults,
+    everyStageOn // every pedal, the Assault blend and both cabinet paths, The Howler at 8x
+};
+
+void setParameter (MainProcessor& processor, const char* parameterId, float value)
+{
+    auto* parameter = processor.getValueTreeState().getParameter (parameterId);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void switchEveryStageOn (MainProcessor& processor)
+{
+    for (const auto* parameterId : { "pluginEnabledTweaker", "pluginEnabledTS808", "pluginEnabledHowler",
+                                     "biasEnabledHowler", "rightImpulseResponseEnabled" })
+        setParameter (processor, parameterId, 1.0f);
+    setParameter (processor, "mixAssault", 100.0f);
+    setParameter (processor, "distortionOversamplerHowler", 2.0f); // 8X
+}
+
+void runProcessor (benchmark::State& state, double sampleRate, int announcedBlockSize, int actualBlockSize,
+                   Input input = Input::trueStereo, Settings settings = Settings::defaults)
 {
     MainProcessor processor;
     processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } });
     processor.setRateAndBufferSizeDetails (sampleRate, announcedBlockSize);
     processor.prepareToPlay (sampleRate, announcedBlockSize);
+    if (settings == Settings::everyStageOn)
+    {
+        switchEveryStageOn (processor);
+        processor.getCabinet().waitUntilIdle();
+    }
 
     juce::MidiBuffer midi;
-    runBlocks (state, sampleRate, actualBlockSize, 2, [&] (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); });
+    runBlocks (state, sampleRate, actualBlockSize, 2, [&] (juce::AudioBuffer<float>& buffer)
+    {
+        if (input == Input::identical)
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        processor.processBlock (buffer, midi);
+    });
 }
 
 void processBlockBenchmark (benchmark::State& state)
 {
     runProcessor (state, (double) state.range (0), blockSize, blockSize);
+}
+
+void identicalChannelsBenchmark (benchmark::State& state)
+{
+    runProcessor (state, (double) state.range (0), blockSize, blockSize, Input::identical);
+}
+
+void everyStageOnBenchmark (benchmark::State& state)
+{
+    runProcessor (state, (double) state.range (0), blockSize, blockSize, Input::trueStereo, Settings::everyStageOn);
 }
 
 // Hosts often announce a large maximum and then send small blocks: the cost
@@ -34,6 +82,8 @@ void announcedMaximumBenchmark (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlockBenchmark)->Name ("MainProcessor/processBlock/stereo512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (identicalChannelsBenchmark)->Name ("MainProcessor/processBlock/identical512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (everyStageOnBenchmark)->Name ("MainProcessor/processBlock/everyStageOn512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (announcedMaximumBenchmark)
     ->Name ("MainProcessor/announcedVsSent/44100")
     ->ArgNames ({ "announced", "sent" })

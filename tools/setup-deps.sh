@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache
-    python3 juce-modules-source nlohmann-json3-dev libsamplerate0-dev
+    python3 juce-modules-source nlohmann-json3-dev libsamplerate0-dev libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
     jackd2 xvfb xauth

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "MultiChannelBiquad.h"
+
 // Set-up shared by every stage with filters or knob-driven gains.
 namespace Vantor::Filters
 {
@@ -19,9 +21,6 @@ inline float belowNyquist (float frequencyHz, double sampleRate) noexcept
 {
     return juce::jmin (frequencyHz, (float) (sampleRate * maximumCutoffFractionOfRate));
 }
-
-// One biquad per channel sharing one coefficient set.
-using MultiChannelBiquad = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
 // b0 b1 b2 a0 a1 a2 of a biquad that passes the signal unchanged.
 constexpr std::array<float, 6> passThroughCoefficients { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };

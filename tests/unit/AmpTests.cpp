@@ -278,6 +278,62 @@ TEST (AssaultBlend, MixIsALinearBlendOfDryAndDrivePath)
     EXPECT_GT (driveDifference / (double) input.size(), 0.05) << "mix 100 must be the drive path, not the dry signal";
 }
 
+// At a dry blend the drive path rests: the output is exactly the input. Turned
+// up, the blend glides in from nothing while the rested filters catch up, so
+// it must sound like a drive path that never rested: no click, and soon the
+// same signal.
+TEST (AssaultBlend, ADryBlendRestsTheDrivePathAndTurningItUpMakesNoClick)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int restingBlocks = 40, blocks = 80;
+    // A blend this small adds well under a millionth of the drive path, but
+    // keeps it running: the reference for a path that never rested.
+    const float startMixes[] = { 0.0f, 1.0e-4f };
+    std::array<std::vector<float>, 2> outputs;
+    std::vector<float> input;
+
+    for (size_t run = 0; run < 2; ++run)
+    {
+        AmpControls controls;
+        AmpControls::set (controls.assault.mixAssault, startMixes[run]);
+        AssaultProcessor assault;
+        assault.prepare (specFor (sampleRate, 2));
+        assault.updateParameters (controls.assault, sampleRate);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < blocks; ++block)
+        {
+            if (block == restingBlocks)
+            {
+                AmpControls::set (controls.assault.mixAssault, 100.0f);
+                assault.updateParameters (controls.assault, sampleRate);
+            }
+            fillGuitarLike (buffer, block, sampleRate);
+            for (int i = 0; i < blockSize && run == 0; ++i)
+                input.push_back (buffer.getSample (0, i));
+            TestSupport::processInBlocks (assault, buffer);
+            for (int i = 0; i < blockSize; ++i)
+                outputs[run].push_back (buffer.getSample (0, i));
+        }
+    }
+
+    const auto switchSample = (size_t) (restingBlocks * blockSize);
+    for (size_t i = 0; i < switchSample; ++i)
+        ASSERT_EQ (outputs[0][i], input[i]) << "a dry blend passes the input exactly, sample " << i;
+
+    float largestDifference = 0.0f, lateDifference = 0.0f;
+    const auto settledSample = switchSample + (size_t) (0.1 * sampleRate);
+    for (size_t i = switchSample; i < outputs[0].size(); ++i)
+    {
+        const auto difference = std::abs (outputs[0][i] - outputs[1][i]);
+        largestDifference = std::max (largestDifference, difference);
+        if (i >= settledSample)
+            lateDifference = std::max (lateDifference, difference);
+    }
+    EXPECT_LT (largestDifference, 1.0e-2f) << "turning the blend up must not click";
+    EXPECT_LT (lateDifference, 1.0e-4f) << "100 ms later the rested path sounds like one that never rested";
+}
+
 TEST (AssaultBlend, MixPercentIsLimitedToTheBlendRange)
 {
     AmpControls controls;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -446,5 +447,83 @@ TEST (NeuralModelProcessor, UnusableRatesAndUnpreparedUseLeaveAudioUntouched)
         EXPECT_TRUE (processor.loadModel (model.data(), model.size()));
         EXPECT_EQ (processor.getLatencySamples(), 0) << sampleRate;
         EXPECT_EQ (processInBlocks (processor, input), input) << sampleRate;
+    }
+}
+
+// A mono source on a stereo track runs one network and copies its result,
+// but only while the second network would compute exactly the same: the
+// output must be bit for bit what two networks computing on their own give,
+// across identical, different and again identical channels, bypass switches
+// and a conditioning change.
+TEST (NeuralModelProcessor, IdenticalChannelsGiveExactlyWhatTwoNetworksGive)
+{
+    const auto model = randomModel (11);
+    constexpr int segment = 3000;
+
+    for (const auto sampleRate : { 44100.0, 48000.0 })
+    {
+        // identical, different, identical again
+        auto input = makeSines (2, 3 * segment, sampleRate);
+        for (int i = 0; i < segment; ++i)
+        {
+            input[1][(size_t) i] = input[0][(size_t) i];
+            input[1][(size_t) (2 * segment + i)] = input[0][(size_t) (2 * segment + i)];
+        }
+
+        NeuralModelProcessor shared, separate;
+        prepare (shared, sampleRate, 2, model);
+        prepare (separate, sampleRate, 2, model);
+        separate.getNetwork (0); // direct access: the networks no longer count as sharing weights
+
+        BlockOptions options;
+        options.sizes = irregularBlocks;
+        options.bypassed = [] (int blockIndex) { return blockIndex % 11 == 5; };
+        const auto conditioningAt = [] (int blockIndex) { return blockIndex < 20 ? 0.3f : 0.8f; };
+
+        options.beforeBlock = [&] (int blockIndex) { shared.setConditioning (conditioningAt (blockIndex)); };
+        const auto sharedOutput = processInBlocks (shared, input, options);
+        options.beforeBlock = [&] (int blockIndex) { separate.setConditioning (conditioningAt (blockIndex)); };
+        const auto separateOutput = processInBlocks (separate, input, options);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < sharedOutput[channel].size(); ++i)
+                ASSERT_EQ (sharedOutput[channel][i], separateOutput[channel][i])
+                    << "channel " << channel << ", sample " << i << " at " << sampleRate << " Hz";
+    }
+}
+
+// Two channels share one converter: it must give exactly what a mono
+// converter gives each channel, whatever the block sizes.
+TEST (ResamplingStage, ConvertingChannelsInPairsEqualsConvertingEachAlone)
+{
+    constexpr double hostRate = 44100.0;
+    for (const auto ratio : { 48000.0 / hostRate, hostRate / 48000.0 })
+    {
+        constexpr int maximumInput = 2100;
+        const auto capacity = (int) std::ceil (maximumInput * ratio) + 64;
+        ResamplingStage stage;
+        ASSERT_TRUE (stage.prepare (3, hostRate, ratio, maximumInput, capacity));
+        std::vector<RateConverter> alone (3);
+        for (auto& converter : alone)
+            ASSERT_TRUE (converter.prepare (hostRate, ratio));
+
+        const auto input = makeSines (3, 20000, hostRate);
+        std::vector<float> converted ((size_t) capacity);
+        int start = 0;
+        for (size_t block = 0; start < 20000; ++block)
+        {
+            const auto size = std::min ({ irregularBlocks[block % irregularBlocks.size()], maximumInput, 20000 - start });
+            const float* pointers[] = { input[0].data() + start, input[1].data() + start, input[2].data() + start };
+            const auto produced = stage.convert (pointers, size);
+
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const auto expected = alone[(size_t) channel].convert (pointers[channel], size, converted.data(), capacity);
+                ASSERT_EQ (produced, expected);
+                for (int i = 0; i < produced; ++i)
+                    ASSERT_EQ (stage.getChannel (channel)[i], converted[(size_t) i]) << "channel " << channel;
+            }
+            start += size;
+        }
     }
 }

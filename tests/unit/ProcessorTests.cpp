@@ -244,3 +244,62 @@ TEST (Processor, NonFiniteAndHugeInputGivesFiniteOutput)
         ASSERT_TRUE (TestSupport::allFinite (buffer));
     }
 }
+
+// A mono source on a stereo track is computed once where a stage can tell
+// the result would be the same; the output must still be exactly what each
+// channel gets when the other carries something else, through identical,
+// different and again identical channels. The references get noise on the
+// other channel, so nothing in them is ever shared.
+TEST (Processor, IdenticalChannelsGiveExactlyWhatEachChannelGetsAlone)
+{
+    constexpr int blockSize = 512, blocksPerPart = 6, parts = 3;
+    const auto presets = Service::PresetManager::getFactoryPresets();
+    ASSERT_FALSE (presets.isEmpty());
+
+    for (int presetIndex = 0; presetIndex < presets.size(); ++presetIndex)
+    {
+        const auto sampleRate = presetIndex % 2 == 0 ? 44100.0 : 48000.0;
+        std::unique_ptr<MainAudioProcessor> processors[3];
+        for (auto& processor : processors)
+        {
+            processor = makePreparedProcessor (2, 2, sampleRate, blockSize);
+            ASSERT_TRUE (processor->getPresetManager().loadPreset (presets[presetIndex]));
+            // The first blocks apply the preset, which may ask the cabinet's
+            // loader for new responses; they must be in place before the
+            // comparison, or they would land at a different block in each.
+            settle (*processor, 2, blockSize, 2);
+            ASSERT_TRUE (processor->getCabinet().waitUntilIdle());
+        }
+
+        juce::Random random (5);
+        juce::MidiBuffer midi;
+        // The tested processor, the left reference, the right reference.
+        juce::AudioBuffer<float> input (2, blockSize), buffers[3];
+        for (int block = 0; block < parts * blocksPerPart; ++block)
+        {
+            fillSine (input, 0, 196.0, sampleRate, 0.4f, block * blockSize);
+            fillSine (input, 1, 247.0, sampleRate, 0.3f, block * blockSize);
+            if ((block / blocksPerPart) % 2 == 0)
+                input.copyFrom (1, 0, input, 0, 0, blockSize);
+
+            for (auto& buffer : buffers)
+                buffer.makeCopyOf (input);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                buffers[1].setSample (1, i, 0.5f * (random.nextFloat() - 0.5f));
+                buffers[2].setSample (0, i, 0.5f * (random.nextFloat() - 0.5f));
+            }
+
+            for (int index = 0; index < 3; ++index)
+                processors[index]->processBlock (buffers[index], midi);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_EQ (buffers[0].getSample (0, i), buffers[1].getSample (0, i))
+                    << presets[presetIndex] << ", left, block " << block << ", sample " << i;
+                ASSERT_EQ (buffers[0].getSample (1, i), buffers[2].getSample (1, i))
+                    << presets[presetIndex] << ", right, block " << block << ", sample " << i;
+            }
+        }
+    }
+}

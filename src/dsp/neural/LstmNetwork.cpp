@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -220,6 +221,20 @@ void LstmNetwork::clearState() noexcept
         lstm.h[k] = 0.0f;
         lstm.c[k] = 0.0f;
     }
+}
+
+void LstmNetwork::copyStateFrom (const LstmNetwork& other) noexcept
+{
+    std::memcpy (lstm.h, other.lstm.h, sizeof lstm.h);
+    std::memcpy (lstm.c, other.lstm.c, sizeof lstm.c);
+}
+
+bool LstmNetwork::hasSameStateAs (const LstmNetwork& other) const noexcept
+{
+    // A different kernel may round differently, so it counts as a different state.
+    return kernel == other.kernel
+           && std::memcmp (lstm.h, other.lstm.h, sizeof lstm.h) == 0
+           && std::memcmp (lstm.c, other.lstm.c, sizeof lstm.c) == 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,10 @@ public:
 
     void clearState() noexcept;
 
+    // The recurrent state (hidden and cell values) alone, not the weights.
+    void copyStateFrom (const LstmNetwork& other) noexcept;
+    bool hasSameStateAs (const LstmNetwork& other) const noexcept;
+
     LstmLayer& getLstmLayer() noexcept { return lstm; }
     const LstmLayer& getLstmLayer() const noexcept { return lstm; }
     DenseLayer& getDenseLayer() noexcept { return dense; }

@@ -106,8 +106,8 @@ void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
         const auto internalCapacity =
             static_cast<int> (std::ceil (maximumBlockSize * upRatio)) + conversionSlackSamples;
         const auto outputCapacity = maximumBlockSize + conversionSlackSamples;
-        convertersReady = inputStage.prepare (preparedChannels, hostSampleRate, upRatio, internalCapacity)
-                          && outputStage.prepare (preparedChannels, hostSampleRate, downRatio, outputCapacity);
+        convertersReady = inputStage.prepare (preparedChannels, hostSampleRate, upRatio, maximumBlockSize, internalCapacity)
+                          && outputStage.prepare (preparedChannels, hostSampleRate, downRatio, internalCapacity, outputCapacity);
     }
 
     if (convertersReady)
@@ -120,6 +120,8 @@ void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     pendingOutput.clear();
     pendingCount.assign (static_cast<size_t> (channels), latencySamples);
     lastOutput.assign (static_cast<size_t> (channels), 0.0f);
+    hostChannels.assign (static_cast<size_t> (channels), nullptr);
+    absentChannels.setSize (channels, maximumBlockSize, false, true, false);
 
     warmUpHistory.setSize (networkChannels, warmUpSamples);
     warmUpHistory.clear();
@@ -152,6 +154,7 @@ bool NeuralModelProcessor::loadModel (const nlohmann::json& document)
         loaded = network.loadWeights (document) && loaded;
     modelLoaded = loaded;
     modelRejected = ! loaded;
+    weightsShared = loaded;
     networkDelaySamples = loaded ? measureNetworkDelay (networks.front()) : 0;
     bypassHistory = {};
     needsWarmUp = {};
@@ -185,25 +188,77 @@ void NeuralModelProcessor::processChunk (juce::dsp::AudioBlock<float>& block, in
 {
     const auto length = static_cast<int> (block.getNumSamples());
 
-    for (int channel = 0; channel < channels; ++channel)
+    for (int channel = 0; channel < preparedChannels; ++channel)
     {
-        auto* samples = block.getChannelPointer (static_cast<size_t> (channel));
+        // A channel the block lacks is converted as silence, which keeps its
+        // converter pair going; what comes out of it is dropped.
+        auto* samples = channel < channels ? block.getChannelPointer (static_cast<size_t> (channel))
+                                           : absentChannels.getWritePointer (channel);
+        hostChannels[static_cast<size_t> (channel)] = samples;
+        if (channel >= channels)
+            std::fill (samples, samples + length, 0.0f);
 
         // A non-finite sample would sit in the sinc filter's history and smear
         // over the next few dozen outputs; the block is overwritten below anyway.
         for (int i = 0; i < length; ++i)
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
-
-        const auto internalCount = inputStage.convert (channel, samples, length);
-
-        if (channel < networkChannels)
-            runNetwork (channel, internalCount, target, bypassed);
-
-        const auto convertedCount = outputStage.convert (channel, inputStage.getChannel (channel), internalCount);
-        pushConverted (channel, outputStage.getChannel (channel), convertedCount);
-        popOutput (channel, samples, length);
     }
+
+    const auto internalCount = inputStage.convert (hostChannels.data(), length);
+    runNetworks (std::min (channels, networkChannels), internalCount, target, bypassed);
+    const auto convertedCount = outputStage.convert (inputStage.getChannels(), internalCount);
+
+    for (int channel = 0; channel < preparedChannels; ++channel)
+    {
+        pushConverted (channel, outputStage.getChannel (channel), convertedCount);
+        popOutput (channel, hostChannels[static_cast<size_t> (channel)], length);
+    }
+}
+
+void NeuralModelProcessor::runNetworks (int channels, int sampleCount, float target, bool bypassed) noexcept
+{
+    // Bypassed, the networks rest and there is nothing worth sharing.
+    if (! bypassed && channels == networkChannels && secondChannelMatchesFirst (sampleCount))
+    {
+        runNetwork (0, sampleCount, target, bypassed);
+        copyFirstChannelToSecond (sampleCount);
+        return;
+    }
+
+    for (int channel = 0; channel < channels; ++channel)
+        runNetwork (channel, sampleCount, target, bypassed);
+}
+
+bool NeuralModelProcessor::secondChannelMatchesFirst (int sampleCount) noexcept
+{
+    // Bitwise comparisons: the second network would compute exactly what the
+    // first does only if everything it reads is the same, bit for bit.
+    const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    return weightsShared
+           && std::memcmp (inputStage.getChannel (0), inputStage.getChannel (1), sizeof (float) * (size_t) std::max (0, sampleCount)) == 0
+           && networks[0].hasSameStateAs (networks[1])
+           && same (previousConditioning[0], previousConditioning[1])
+           && same (bypassHistory[0], bypassHistory[1])
+           && bypassHistoryPosition[0] == bypassHistoryPosition[1]
+           && needsWarmUp[0] == needsWarmUp[1]
+           && warmUpPosition[0] == warmUpPosition[1]
+           && std::memcmp (warmUpHistory.getReadPointer (0), warmUpHistory.getReadPointer (1), sizeof (float) * (size_t) warmUpSamples) == 0;
+}
+
+void NeuralModelProcessor::copyFirstChannelToSecond (int sampleCount) noexcept
+{
+    if (sampleCount > 0)
+        std::memcpy (inputStage.getChannel (1), inputStage.getChannel (0), sizeof (float) * (size_t) sampleCount);
+
+    networks[1].copyStateFrom (networks[0]);
+    previousConditioning[1] = previousConditioning[0];
+    bypassHistory[1] = bypassHistory[0];
+    bypassHistoryPosition[1] = bypassHistoryPosition[0];
+    needsWarmUp[1] = needsWarmUp[0];
+    warmUpPosition[1] = warmUpPosition[0];
+    warmUpHistory.copyFrom (1, 0, warmUpHistory, 0, 0, warmUpSamples);
 }
 
 void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float target, bool bypassed) noexcept

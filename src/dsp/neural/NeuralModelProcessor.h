@@ -59,7 +59,13 @@ public:
     bool isModelUsable() const noexcept { return ! modelRejected; }
 
     // Weights may also be loaded into the networks directly (loadModelWeights).
-    LstmNetwork& getNetwork (int channel) noexcept { return networks[static_cast<size_t> (channel)]; }
+    // They may then differ between the channels, so from here on each network
+    // always computes its own channel.
+    LstmNetwork& getNetwork (int channel) noexcept
+    {
+        weightsShared = false;
+        return networks[static_cast<size_t> (channel)];
+    }
 
     // The fixed delay of the element at the prepared rate, in host samples:
     // the converters' lag plus the network's own delay. 0 before prepare or
@@ -79,7 +85,13 @@ public:
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target, bool bypassed) noexcept;
+    void runNetworks (int channels, int sampleCount, float target, bool bypassed) noexcept;
     void runNetwork (int channel, int sampleCount, float target, bool bypassed) noexcept;
+    // Identical channels (a mono source on a stereo track) are computed once:
+    // when the second network would see exactly what the first sees, from
+    // exactly the same state, the first one's result and state are copied.
+    bool secondChannelMatchesFirst (int sampleCount) noexcept;
+    void copyFirstChannelToSecond (int sampleCount) noexcept;
     void rememberInput (int channel, const float* samples, int sampleCount) noexcept;
     void warmUp (int channel, float conditioningValue) noexcept;
     void pushConverted (int channel, const float* samples, int count) noexcept;
@@ -96,6 +108,8 @@ private:
     juce::AudioBuffer<float> pendingOutput;
     std::vector<int> pendingCount;
     std::vector<float> lastOutput;
+    std::vector<float*> hostChannels;
+    juce::AudioBuffer<float> absentChannels;
 
     double hostSampleRate = 0.0;
     int maximumBlockSize = 0;
@@ -113,4 +127,6 @@ private:
     bool convertersReady = false;
     bool modelLoaded = false;
     bool modelRejected = false;
+    // Both networks hold the same weights (one model loaded into both).
+    bool weightsShared = false;
 };

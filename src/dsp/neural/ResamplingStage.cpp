@@ -10,11 +10,12 @@ void RateConverter::StateDeleter::operator() (SRC_STATE_tag* stateToDelete) cons
     src_delete (stateToDelete);
 }
 
-bool RateConverter::prepare (double newHostSampleRate, double newRatio)
+bool RateConverter::prepare (double newHostSampleRate, double newRatio, int numChannels)
 {
     state.reset();
     hostSampleRate = newHostSampleRate;
     ratio = newRatio;
+    channels = std::clamp (numChannels, 1, maximumChannels);
 
     if (isPassThrough())
         return true;
@@ -23,7 +24,7 @@ bool RateConverter::prepare (double newHostSampleRate, double newRatio)
         return false;
 
     int error = 0;
-    state.reset (src_new (SRC_SINC_FASTEST, 1, &error));
+    state.reset (src_new (SRC_SINC_FASTEST, channels, &error));
     if (state == nullptr || error != 0 || src_set_ratio (state.get(), ratio) != 0)
     {
         state.reset();
@@ -32,13 +33,13 @@ bool RateConverter::prepare (double newHostSampleRate, double newRatio)
     return true;
 }
 
-int RateConverter::convert (const float* input, int inputCount, float* output, int outputCapacity) noexcept
+int RateConverter::convert (const float* input, int inputFrames, float* output, int outputCapacity) noexcept
 {
     if (isPassThrough())
     {
-        const auto copied = std::max (0, std::min (inputCount, outputCapacity));
+        const auto copied = std::max (0, std::min (inputFrames, outputCapacity));
         if (copied > 0 && output != input)
-            std::memmove (output, input, sizeof (float) * (size_t) copied);
+            std::memmove (output, input, sizeof (float) * (size_t) (copied * channels));
         return copied;
     }
 
@@ -48,12 +49,12 @@ int RateConverter::convert (const float* input, int inputCount, float* output, i
     int produced = 0;
     // One call normally takes everything; the loop only matters if the
     // output space runs short, in which case the input must not be dropped.
-    while (inputCount > 0 && produced < outputCapacity)
+    while (inputFrames > 0 && produced < outputCapacity)
     {
         SRC_DATA data {};
         data.data_in = input;
-        data.input_frames = inputCount;
-        data.data_out = output + produced;
+        data.input_frames = inputFrames;
+        data.data_out = output + produced * channels;
         data.output_frames = outputCapacity - produced;
         data.end_of_input = 0;
         data.src_ratio = ratio;
@@ -62,8 +63,8 @@ int RateConverter::convert (const float* input, int inputCount, float* output, i
             break;
 
         produced += static_cast<int> (data.output_frames_gen);
-        input += data.input_frames_used;
-        inputCount -= static_cast<int> (data.input_frames_used);
+        input += data.input_frames_used * channels;
+        inputFrames -= static_cast<int> (data.input_frames_used);
 
         if (data.input_frames_used == 0 && data.output_frames_gen == 0)
             break;
@@ -82,16 +83,24 @@ void RateConverter::reset() noexcept
 
 // ---------------------------------------------------------------------------
 
-bool ResamplingStage::prepare (int channels, double hostSampleRate, double ratio, int capacity)
+bool ResamplingStage::prepare (int channels, double hostSampleRate, double ratio, int maximumInputFrames, int capacity)
 {
+    numChannels = std::max (0, channels);
+    maximumInput = std::max (0, maximumInputFrames);
     converters.clear();
-    converters.resize (static_cast<size_t> (channels));
-    workBuffer.setSize (channels, capacity, false, true, false);
+    converters.resize (static_cast<size_t> ((numChannels + 1) / RateConverter::maximumChannels));
+    workBuffer.setSize (numChannels, capacity, false, true, false);
     workBuffer.clear();
 
+    interleavedInput.assign ((size_t) (RateConverter::maximumChannels * maximumInput), 0.0f);
+    interleavedOutput.assign ((size_t) (RateConverter::maximumChannels * capacity), 0.0f);
+
     bool allReady = true;
-    for (auto& converter : converters)
-        allReady = converter.prepare (hostSampleRate, ratio) && allReady;
+    for (size_t pair = 0; pair < converters.size(); ++pair)
+    {
+        const auto pairChannels = std::min (RateConverter::maximumChannels, numChannels - (int) pair * RateConverter::maximumChannels);
+        allReady = converters[pair].prepare (hostSampleRate, ratio, pairChannels) && allReady;
+    }
     return allReady;
 }
 
@@ -101,10 +110,53 @@ void ResamplingStage::reset() noexcept
         converter.reset();
 }
 
-int ResamplingStage::convert (int channel, const float* input, int inputCount) noexcept
+int ResamplingStage::convert (const float* const* inputs, int inputCount) noexcept
 {
-    if (channel < 0 || channel >= getNumChannels())
-        return 0;
-    return converters[static_cast<size_t> (channel)].convert (input, inputCount, workBuffer.getWritePointer (channel),
-                                                              workBuffer.getNumSamples());
+    inputCount = std::clamp (inputCount, 0, maximumInput);
+    const auto capacity = workBuffer.getNumSamples();
+    int produced = capacity;
+
+    for (size_t pair = 0; pair < converters.size(); ++pair)
+    {
+        auto& converter = converters[pair];
+        const auto first = (int) pair * RateConverter::maximumChannels;
+
+        if (converter.isPassThrough())
+        {
+            const auto count = std::min (inputCount, capacity);
+            for (int channel = first; channel < first + converter.getNumChannels(); ++channel)
+                if (count > 0)
+                    std::memmove (workBuffer.getWritePointer (channel), inputs[channel], sizeof (float) * (size_t) count);
+            produced = std::min (produced, count);
+            continue;
+        }
+
+        if (converter.getNumChannels() == 1)
+        {
+            produced = std::min (produced, converter.convert (inputs[first], inputCount, workBuffer.getWritePointer (first), capacity));
+            continue;
+        }
+
+        const auto* left = inputs[first];
+        const auto* right = inputs[first + 1];
+        auto* interleaved = interleavedInput.data();
+        for (int i = 0; i < inputCount; ++i)
+        {
+            interleaved[2 * i] = left[i];
+            interleaved[2 * i + 1] = right[i];
+        }
+
+        const auto count = converter.convert (interleaved, inputCount, interleavedOutput.data(), capacity);
+        auto* leftOut = workBuffer.getWritePointer (first);
+        auto* rightOut = workBuffer.getWritePointer (first + 1);
+        const auto* converted = interleavedOutput.data();
+        for (int i = 0; i < count; ++i)
+        {
+            leftOut[i] = converted[2 * i];
+            rightOut[i] = converted[2 * i + 1];
+        }
+        produced = std::min (produced, count);
+    }
+
+    return converters.empty() ? 0 : produced;
 }

@@ -1,6 +1,8 @@
 #include "AssaultProcessor.h"
 #include "core/ParameterHelpers.h"
 
+#include <cmath>
+
 namespace
 {
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -47,7 +49,10 @@ void AssaultProcessor::addParameters (juce::AudioProcessorValueTreeState::Parame
 
 void AssaultProcessor::updateParameters (const AssaultParameters& parameters, double sampleRate) noexcept
 {
-    mixProportion = juce::jlimit (0.0f, 1.0f, parameters.mixAssault->get() / maximumMixPercent);
+    const auto newMixProportion = juce::jlimit (0.0f, 1.0f, parameters.mixAssault->get() / maximumMixPercent);
+    if (newMixProportion != mixProportion)
+        samplesSinceMixChange = 0; // the mixer starts a new glide
+    mixProportion = newMixProportion;
     assaultMixer.setWetMixProportion (mixProportion);
 
     updateShelves (sampleRate);
@@ -68,6 +73,7 @@ void AssaultProcessor::updateShelves (double sampleRate) noexcept
 
 void AssaultProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    glideSamples = (int) std::floor (mixerGlideSeconds * spec.sampleRate);
     assaultMixer.prepare (spec);
     driveChain.prepare (spec);
     updateShelves (spec.sampleRate);
@@ -78,6 +84,7 @@ void AssaultProcessor::reset() noexcept
 {
     assaultMixer.reset();
     driveChain.reset();
+    samplesSinceMixChange = glideSamples; // a reset mixer stands at its blend
 }
 
 void AssaultProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -86,6 +93,16 @@ void AssaultProcessor::process (const juce::dsp::ProcessContextReplacing<float>&
         return;
 
     auto& block = context.getOutputBlock();
+
+    // A dry blend adds exactly nothing of the drive path (the mixer scales it
+    // by 0 and the dry signal by 1), so once the glide to dry is over the
+    // drive chain rests and the block passes as it is. Turned up again, the
+    // chain continues from where it stopped; its filters forget that within
+    // milliseconds, while the blend is still gliding in from nothing.
+    if (mixProportion == 0.0f && samplesSinceMixChange >= glideSamples)
+        return;
+    samplesSinceMixChange = juce::jmin (glideSamples, samplesSinceMixChange + (int) block.getNumSamples());
+
     assaultMixer.pushDrySamples (block);
     driveChain.process (context);
     assaultMixer.mixWetSamples (block);

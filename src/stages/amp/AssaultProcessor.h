@@ -63,7 +63,12 @@ private:
 
     void updateShelves (double sampleRate) noexcept;
 
+    // The mixer glides to a new blend over this fixed time (the framework's).
+    static constexpr double mixerGlideSeconds = 0.05;
+
     juce::dsp::DryWetMixer<float> assaultMixer { 0 };
     DriveChain driveChain;
     float mixProportion = 0.0f;
+    int glideSamples = 0;
+    int samplesSinceMixChange = 0;
 };
