@@ -7,8 +7,8 @@
 // The ladder filter run at four times the rate. Its stages saturate (the
 // drive), and at the plain rate the harmonics of that saturation fold back:
 // driven by The Howler's distortion, a 5 kHz note came out with its folded
-// ninth harmonic only 15 dB down. The oversampling filters add about two
-// samples of delay.
+// ninth harmonic only 15 dB down. The oversampling filters delay the wet
+// path a little more, as the distortion's own oversampling already does.
 class OversampledLadder
 {
 public:
@@ -23,8 +23,6 @@ public:
     void setResonance (float resonance) noexcept { ladder.setResonance (resonance); }
     void setDrive (float drive) noexcept { ladder.setDrive (drive); }
     void setMode (juce::dsp::LadderFilterMode mode) noexcept { ladder.setMode (mode); }
-
-    float getLatencySamples() const noexcept { return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f; }
 
 private:
     juce::dsp::LadderFilter<float> ladder;

@@ -69,11 +69,12 @@ def measure(y, freq_hz, rate=RATE):
 
 def cell(figures):
     ratio_db, worst_dbc, worst_hz = figures
-    return "%.1f dB (worst %.1f dBc at %.0f Hz)" % (ratio_db, worst_dbc, worst_hz)
+    return "%.1f (%.1f at %.0f)" % (ratio_db, worst_dbc, worst_hz)
 
 
 def markdown_table(title, rows, tones=TONES_HZ):
-    """rows: [(label, level_dbfs, {freq: figures})] -> Markdown."""
+    """rows: [(label, level_dbfs, {freq: figures})] -> Markdown; each cell is
+    "aliasing in dB (worst component in dBc at its frequency in Hz)"."""
     out = ["| %s | level | %s |" % (title, " | ".join("%d Hz" % f for f in tones)),
            "|---|---|" + "---|" * len(tones)]
     for label, level, by_freq in rows:

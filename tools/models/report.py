@@ -21,7 +21,8 @@ z^-1) and the settled output for a silent input.  The curves of
 prime-frequency tones, in-band non-harmonic over harmonic energy and the
 worst component) at several knob values; --before DIR does the same for
 model files in DIR (earlier exports) and draws the spectrum of a 5003 Hz
-tone through both to tools/models/aliasing_5003.png.  --chain RENDER runs
+tone through both to tools/models/aliasing_5003.png (with --chain and
+--before-render, also through The Howler alone in both programs).  --chain RENDER runs
 the same tones through the whole program (the vantor-render at RENDER) with
 the highest-gain presets and with the Howler alone (--chain-presets,
 --chain-setting).
@@ -227,25 +228,46 @@ def chain_aliasing(render, presets, settings):
         print()
 
 
-def aliasing_figure(before_dir, after_dir, path, freq=5003, level_db=-12.0):
+def render_tone(render, settings, x):
+    """x through the program at `render` with `--set` settings -> output."""
+    import subprocess
+    import tempfile
+    from scipy.io import wavfile
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
+        wavfile.write(src, aliasing.RATE, x)
+        subprocess.run([render, *[a for item in settings.split() for a in ("--set", item)], "--format", "wav32f",
+                        "--quiet", src, dst], check=True)
+        return wavfile.read(dst)[1]
+
+
+def aliasing_figure(before_dir, after_dir, path, renders=None, freq=5003, level_db=-12.0):
+    """Spectra of a tone through both networks at knob 1, before and after;
+    with renders = (before, after) programs also through The Howler alone."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    fig, axes = plt.subplots(2, 1, figsize=(10, 7), sharex=True)
     x = aliasing.tone(freq, level_db)
-    for ax, kind in zip(axes, ("ts808", "amp")):
-        for model_dir, label, colour in ((before_dir, "before", "tab:red"), (after_dir, "after", "tab:blue")):
-            y = train.run_full(load_exported(os.path.join(model_dir, NAMES[kind])), x, 1.0)
+    panels = []
+    for kind in ("ts808", "amp"):
+        panels.append(("%s at knob 1" % kind, [
+            (label, train.run_full(load_exported(os.path.join(d, NAMES[kind])), x, 1.0))
+            for d, label in ((before_dir, "before"), (after_dir, "after"))]))
+    if renders:
+        panels.append(("The Howler alone (\"The Howling\" pedal settings)", [
+            (label, render_tone(r, HOWLER_ALONE, x)) for r, label in zip(renders, ("before", "after"))]))
+    fig, axes = plt.subplots(len(panels), 1, figsize=(10, 3.3 * len(panels)), sharex=True)
+    for ax, (title, outputs) in zip(axes, panels):
+        for (label, y), colour in zip(outputs, ("tab:red", "tab:blue")):
             freqs, power = aliasing.spectrum(y)
-            ref = np.max(power)
             ratio, worst, _ = aliasing.measure(y, freq)
-            ax.plot(freqs / 1000, 10 * np.log10(power / ref + 1e-20), colour, lw=0.6,
+            ax.plot(freqs / 1000, 10 * np.log10(power / np.max(power) + 1e-20), colour, lw=0.6,
                     label="%s: aliasing %.1f dB, worst %.1f dBc" % (label, ratio, worst))
         for k in range(1, 5):
             ax.axvline(k * freq / 1000, color="grey", lw=0.5, ls=":")
         ax.set_ylim(-140, 5)
         ax.set_ylabel("dB re. fundamental")
-        ax.set_title("%s at knob 1, %d Hz at %.0f dBFS (dotted: harmonics)" % (kind, freq, level_db))
+        ax.set_title("%s, %d Hz at %.0f dBFS (dotted: harmonics)" % (title, freq, level_db))
         ax.legend(loc="upper right")
         ax.grid(alpha=0.3)
     axes[-1].set_xlabel("kHz")
@@ -270,6 +292,10 @@ def main():
     ap.add_argument("--aliasing", action="store_true", help="aliasing of the exported networks")
     ap.add_argument("--before", metavar="DIR",
                     help="with --aliasing: also the model files in DIR, and the 5003 Hz figure of both")
+    ap.add_argument("--after", metavar="DIR", default=os.path.join(ROOT, "resources", "models"),
+                    help="with --aliasing: the model files measured as the current ones (default: the exported)")
+    ap.add_argument("--before-render", metavar="RENDER",
+                    help="with --before and --chain: an earlier program, for The Howler's panel of the figure")
     ap.add_argument("--chain", metavar="RENDER", help="aliasing of the whole program through this vantor-render")
     ap.add_argument("--chain-presets", default=",".join(CHAIN_PRESETS))
     ap.add_argument("--chain-setting", action="append", default=None,
@@ -279,10 +305,10 @@ def main():
     if args.aliasing:
         if args.before:
             aliasing_tables(args.before, "before")
-        aliasing_tables(os.path.join(ROOT, "resources", "models"), "exported")
+        aliasing_tables(args.after, "after")
         if args.before:
-            aliasing_figure(args.before, os.path.join(ROOT, "resources", "models"),
-                            os.path.join(HERE, "aliasing_5003.png"))
+            renders = (args.before_render, args.chain) if args.before_render and args.chain else None
+            aliasing_figure(args.before, args.after, os.path.join(HERE, "aliasing_5003.png"), renders)
     if args.chain:
         chain_aliasing(args.chain, [p for p in args.chain_presets.split(",") if p],
                        args.chain_setting if args.chain_setting is not None else [HOWLER_ALONE])
