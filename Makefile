@@ -22,7 +22,7 @@ TSAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE_THREAD=ON -DVANTOR_BUIL
 # inside a host.
 TSAN_TESTS := Concurrency.*:Stress.*:RealTimeSafety.*:Cabinet.*:HostBehaviour.*
 
-.PHONY: all setup demo debug test test-asan test-tsan bench release install uninstall package test-package test-jack clean
+.PHONY: all setup tools-deps demo debug test test-asan test-tsan bench release install uninstall package test-package test-jack clean
 
 # make install: per user by default (plug-ins in ~/.vst3 and ~/.lv2, programs,
 # desktop entry and icons under ~/.local); PREFIX=/usr/local installs for
@@ -41,6 +41,11 @@ all: release
 
 setup:
 	@bash tools/setup-deps.sh
+
+# The Python packages of the model, preset and image tools (tools/); they run
+# with Debian's /usr/bin/python3.
+tools-deps:
+	@bash tools/setup-tools-deps.sh
 
 release: setup
 	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))

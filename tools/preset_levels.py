@@ -1,19 +1,32 @@
 #!/usr/bin/python3
-"""Renders every built-in preset on the demo DI clip and reports its level and
-tone, so presets can be balanced against "Default".
+"""Balances the built-in presets against "Default" on a corpus of performances.
 
-Usage (from the repository root, after `make demo` or a release build):
+Usage (from the repository root, after a release build):
 
     /usr/bin/python3 tools/preset_levels.py [--render build/release/vantor-render]
-                                            [--input resources/demo/demo-di.wav]
-                                            [--out-dir out/presets]
+                                            [--corpus out/corpus] [--out-dir out/presets]
+                                            [--write]
 
-Per preset: integrated loudness (ITU-R BS.1770 K-weighting and gating) in LU
-relative to "Default", sample peak in dBFS, spectral centroid, the share of
-energy in four bands, and the master change (0.5 dB steps) that would bring it
-to the loudness of "Default" while keeping the peak at or below -1 dBFS. The
-master knob sits after the amp's non-linear stages and everything after it is
-linear, so a master change moves the output level by exactly that much.
+The corpus is the four performances of `tools/synth_di.py --corpus` (made
+in --corpus when missing): low-tuned palm-muted chugs, open chords, a lead
+high on the neck and quiet clean arpeggios. Every preset document in
+resources/presets is rendered on every clip (32-bit float, so peaks above
+full scale show). Per preset and clip it prints the integrated loudness
+(ITU-R BS.1770 K-weighting and gating) relative to "Default" on the same
+clip and the sample peak in dBFS, then the master change that puts the
+preset within +-1.5 LU of "Default" on every clip with every peak at or
+below -1 dBFS. The change sits in the middle of the range the clips allow
+(0.1 dB steps), lowered where the peaks demand it. The master knob sits
+after the amp's non-linear stages and everything after it is linear, so a
+master change moves every clip's loudness and peak by exactly that much.
+A preset whose loudness spread over the clips exceeds 3 LU, or whose peaks
+leave no room for its loudness, cannot be levelled by its master alone: it
+is listed, and its input or gain staging must change in
+tools/make_presets.py.
+
+--write puts the changed masters into tools/make_presets.py (the master
+argument of each preset's amp() call) and regenerates the documents;
+rerun without it to see the result.
 """
 
 import argparse
@@ -21,19 +34,23 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from scipy.io import wavfile
-from scipy.signal import lfilter, welch
+from scipy.signal import lfilter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+
+import make_presets  # noqa: E402
+import synth_di  # noqa: E402
+
 PEAK_CEILING_DBFS = -1.0
-
-
-def preset_names():
-    source = open(os.path.join(ROOT, "src", "presets", "BuiltInPresets.cpp"), encoding="utf-8").read()
-    return re.findall(r'\{ "([^"]+)", "[^"]+_preset"', source)
+LOUDNESS_TOLERANCE_LU = 1.5
+MASTER_STEP_DB = 0.1
+REFERENCE = "Default"
 
 
 def load_mono(path):
@@ -61,45 +78,109 @@ def k_weighted_loudness(x, rate):
     return -0.691 + 10 * np.log10(np.mean(gated))
 
 
-def describe(path):
-    rate, y = load_mono(path)
-    freqs, power = welch(y, rate, nperseg=4096)
-    total = np.sum(power) + 1e-30
+def ensure_corpus(folder):
+    missing = [n for n in synth_di.CORPUS if not os.path.exists(os.path.join(folder, n + ".wav"))]
+    if missing:
+        synth_di.main(["--corpus", folder])
+    return [n for n in synth_di.CORPUS]
 
-    def band(low, high):
-        return 10 * np.log10(np.sum(power[(freqs >= low) & (freqs < high)]) / total + 1e-12)
 
-    return {"loudness": k_weighted_loudness(y, rate),
-            "peak": 20 * np.log10(np.max(np.abs(y)) + 1e-12),
-            "centroid": float(np.sum(freqs * power) / total),
-            "bands": [band(0, 200), band(200, 1000), band(1000, 4000), band(4000, rate / 2)]}
+def measure(render, preset_file, corpus, clips, out_dir):
+    """{clip: (loudness LUFS, peak dBFS)} of one preset document."""
+    subprocess.run([render, "--preset-file", preset_file, "--format", "wav32f", "--quiet", "-o", out_dir,
+                    *[os.path.join(corpus, c + ".wav") for c in clips]], check=True)
+    result = {}
+    for c in clips:
+        rate, y = load_mono(os.path.join(out_dir, c + ".wav"))
+        result[c] = (k_weighted_loudness(y, rate), 20 * np.log10(np.max(np.abs(y)) + 1e-12))
+    return result
+
+
+def master_change(offsets, peaks):
+    """offsets: loudness minus the reference's per clip (LU); peaks in dBFS.
+    -> (change in dB, whether both limits hold after it)."""
+    low = max(-o for o in offsets) - LOUDNESS_TOLERANCE_LU
+    high = min(-o for o in offsets) + LOUDNESS_TOLERANCE_LU
+    ceiling = PEAK_CEILING_DBFS - max(peaks)
+    change = min(0.5 * (low + high), ceiling)
+    change = np.floor(change / MASTER_STEP_DB + 0.5) * MASTER_STEP_DB
+    if change > ceiling:
+        change -= MASTER_STEP_DB
+    fits = low <= change <= high and change <= ceiling + 1e-9
+    return round(float(change), 1), fits
+
+
+def write_masters(changes):
+    """Adds each change to the master argument of the preset's amp() call in
+    make_presets.py, then regenerates the documents."""
+    path = os.path.join(HERE, "make_presets.py")
+    source = open(path, encoding="utf-8").read()
+    for name, change in changes.items():
+        if abs(change) < 1e-9:
+            continue
+        start = source.index('dict(name="%s"' % name)
+        end = source.find("\n    dict(name=", start + 1)
+        end = len(source) if end < 0 else end
+        block = source[start:end]
+        call = re.search(r"amp\(([^()]*?)\)", block)
+        if call is None:
+            raise SystemExit("%s: no amp() call to set the master in" % name)
+        args = [a.strip() for a in call.group(1).split(",")]
+        args[6] = "%.1f" % (float(args[6]) + change)
+        block = block[:call.start(1)] + ", ".join(args) + block[call.end(1):]
+        source = source[:start] + block + source[end:]
+    open(path, "w", encoding="utf-8").write(source)
+    subprocess.run([sys.executable, path], check=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--render", default=os.path.join(ROOT, "build", "release", "vantor-render"))
-    parser.add_argument("--input", default=os.path.join(ROOT, "resources", "demo", "demo-di.wav"))
-    parser.add_argument("--out-dir", default=os.path.join(ROOT, "out", "presets"))
+    parser.add_argument("--corpus", default=os.path.join(ROOT, "out", "corpus"))
+    parser.add_argument("--presets", default=os.path.join(ROOT, "resources", "presets"))
+    parser.add_argument("--write", action="store_true", help="set the masters in tools/make_presets.py")
     args = parser.parse_args()
 
-    os.makedirs(args.out_dir, exist_ok=True)
+    clips = ensure_corpus(args.corpus)
     results = {}
-    for name in preset_names():
-        path = os.path.join(args.out_dir, re.sub(r"[^A-Za-z0-9-]+", "_", name) + ".wav")
-        subprocess.run([args.render, "--preset", name, args.input, path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        results[name] = describe(path)
+    with tempfile.TemporaryDirectory() as tmp:
+        for preset in make_presets.PRESETS:
+            results[preset["name"]] = measure(args.render, os.path.join(args.presets, preset["file"]),
+                                              args.corpus, clips, tmp)
 
-    reference = results["Default"]["loudness"]
-    print("%-18s %7s %6s %6s %6s %6s %6s %6s %7s" % ("preset", "LU", "peak", "centre", "<200", "<1k", "<4k",
-                                                     ">4k", "master"))
+    reference = results[REFERENCE]
+    print("Loudness in LU relative to \"%s\" on the same clip / sample peak in dBFS; "
+          "\"%s\" itself in LUFS." % (REFERENCE, REFERENCE))
+    print("| preset | %s | master change |" % " | ".join(clips))
+    print("|---|" + "---|" * (len(clips) + 1))
+    changes, stuck = {}, []
+    worst_spread, worst_peak = 0.0, -200.0
     for name, r in results.items():
-        change = reference - r["loudness"]
-        change = min(change, PEAK_CEILING_DBFS - r["peak"])
-        change = round(change * 2.0) / 2.0
-        print("%-18s %+7.1f %6.1f %6.0f %6.1f %6.1f %6.1f %6.1f %+7.1f" % (
-            name, r["loudness"] - reference, r["peak"], r["centroid"], *r["bands"], change))
-    return 0
+        offsets = [r[c][0] - reference[c][0] for c in clips]
+        peaks = [r[c][1] for c in clips]
+        if name == REFERENCE:
+            change, fits = min(0.0, round(PEAK_CEILING_DBFS - max(peaks) - 0.05, 1)), True
+            cells = ["%.1f LUFS / %.1f" % (r[c][0], r[c][1]) for c in clips]
+        else:
+            change, fits = master_change(offsets, peaks)
+            cells = ["%+.1f / %.1f" % (o, p) for o, p in zip(offsets, peaks)]
+        changes[name] = change
+        if not fits:
+            stuck.append(name)
+        if name != REFERENCE:
+            worst_spread = max(worst_spread, max(abs(o) for o in offsets))
+        worst_peak = max(worst_peak, max(peaks))
+        print("| %s | %s | %s |" % (name, " | ".join(cells), "%+.1f dB" % change + ("" if fits else " (does not fit)")))
+    print()
+    print("Largest distance from \"%s\": %.2f LU; highest peak: %.2f dBFS." % (REFERENCE, worst_spread, worst_peak))
+    if stuck:
+        print("Cannot meet +-%.1f LU and %.1f dBFS on every clip by the master alone: %s"
+              % (LOUDNESS_TOLERANCE_LU, PEAK_CEILING_DBFS, ", ".join(stuck)))
+    if args.write:
+        if changes[REFERENCE] != 0.0:
+            raise SystemExit("\"%s\" peaks above the ceiling: lower its level first" % REFERENCE)
+        write_masters({n: c for n, c in changes.items() if n != REFERENCE})
+    return 1 if stuck or any(abs(c) > 1e-9 for c in changes.values()) else 0
 
 
 if __name__ == "__main__":

@@ -37,10 +37,12 @@ Examples:
   /usr/bin/python3 tools/synth_di.py --demo -o resources/demo/demo-di.wav
   /usr/bin/python3 tools/synth_di.py --seed 3 --duration 60 -o /tmp/di.wav
   /usr/bin/python3 tools/synth_di.py --mix chug=2,chords=1,lead=1,arp=0,silence=0.1 ...
+  /usr/bin/python3 tools/synth_di.py --corpus out/corpus   # preset levelling
 """
 
 import argparse
 import math
+import os
 import sys
 import wave
 
@@ -204,8 +206,9 @@ class Score:
             slide_time=0.0, vibrato=0.0):
         self.events.append((t, string, midi, dur, vel, mute, slide_to, slide_time, vibrato))
 
-    def strum(self, t, shape, dur, vel, rng, up=False, mute=False, spread=None):
-        """shape: list of 6 fret numbers (None = not played)."""
+    def strum(self, t, shape, dur, vel, rng, up=False, mute=False, spread=None, tuning=0):
+        """shape: list of 6 fret numbers (None = not played); tuning: semitones
+        from standard tuning, all strings."""
         strings = [s for s in range(6) if shape[s] is not None]
         if up:
             strings = strings[::-1]
@@ -213,7 +216,7 @@ class Score:
         for i, s in enumerate(strings):
             v = float(np.clip(vel * rng.uniform(0.85, 1.05) * (0.92 if up else 1.0), 0.02, 1.0))
             self.add(t + i * spread / max(1, len(strings) - 1),
-                     s, OPEN_STRINGS[s] + shape[s], dur - i * 0.002, v, mute)
+                     s, OPEN_STRINGS[s] + tuning + shape[s], dur - i * 0.002, v, mute)
 
 
 def render(score, guitar, duration, fs):
@@ -452,6 +455,102 @@ def demo_riff(fs, seed=1):
     return x / np.max(np.abs(x)) * 10 ** (-6.0 / 20)
 
 
+# --------------------------------------------------------------------------
+# The preset-levelling corpus: four performances of different character, so
+# that presets are balanced on more than one kind of playing.
+
+CORPUS_SECONDS = 20.0
+
+
+def corpus_chugs(fs, rng):
+    """Palm-muted sixteenth chugs in B standard (five semitones down) with
+    power-chord accents, bridge humbucker, hard picking; peak -3 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.08, fc=3800.0, q=1.8)
+    sc, tune, s16 = Score(), -5, 60.0 / 140 / 4
+    t = 0.1
+    while t < CORPUS_SECONDS - 1.5:
+        bar = rng.integers(4)
+        for k in range(16):
+            if k in (6, 14) and bar != 3:
+                fret = int(rng.choice([3, 5, 6, 7, 8]))
+                sc.strum(t, POWER(0, fret), s16 * 1.9, 0.95, rng, spread=0.006, tuning=tune)
+                t += 2 * s16
+                continue
+            if k in (7, 15) and bar != 3:
+                continue
+            shape = [0, 2, None, None, None, None] if rng.random() < 0.6 else [0, None, None, None, None, None]
+            sc.strum(t, shape, s16 * 0.95, float(rng.uniform(0.8, 1.0)), rng, mute=True, spread=0.003, tuning=tune)
+            t += s16
+    sc.strum(t, POWER(0, 0), CORPUS_SECONDS - t - 0.3, 1.0, rng, spread=0.006, tuning=tune)
+    return sc, guitar, -3.0
+
+
+def corpus_chords(fs, rng):
+    """Open chords strummed and left ringing, middle pickup; peak -3 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.15, fc=4000.0, q=1.6)
+    sc, beat = Score(), 60.0 / 96
+    t = 0.1
+    progression = ["G", "D", "Em", "C", "A", "E", "Am", "D"]
+    for i, name in enumerate(progression):
+        shape = OPEN_CHORDS[name]
+        if i % 2 == 0:
+            sc.strum(t, shape, beat * 4, 0.9, rng, spread=0.03)
+            t += beat * 4
+        else:
+            for k in range(8):
+                sc.strum(t, shape, beat / 2, float(rng.uniform(0.6, 0.95)), rng, up=(k % 2 == 1))
+                t += beat / 2
+    return sc, guitar, -3.0
+
+
+def corpus_lead(fs, rng):
+    """A single-note lead high on the neck (frets 12-22 of the two top
+    strings), with slides and wide vibrato on the long notes, neck-to-bridge
+    single coil; peak -6 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.1, fc=4500.0, q=2.0)
+    sc, beat = Score(), 60.0 / 112
+    scale = [m for m in (64 + 12 * o + p for o in range(0, 3) for p in PENTA) if 71 <= m <= 86]
+    i, t = len(scale) // 2, 0.1
+    while t < CORPUS_SECONDS - 1.0:
+        d = beat * float(rng.choice([0.25, 0.5, 0.5, 1.0, 2.0]))
+        i = int(np.clip(i + rng.integers(-2, 3), 0, len(scale) - 1))
+        m = scale[i]
+        s = 5 if m - OPEN_STRINGS[5] >= 12 else 4
+        slide = m + 2 if rng.random() < 0.15 and d > 0.2 else None
+        vib = 0.3 if d >= beat else 0.0
+        sc.add(t, s, m, d, float(rng.uniform(0.7, 1.0)), slide_to=slide, slide_time=0.06 if slide else 0.0,
+               vibrato=vib)
+        t += d
+    return sc, guitar, -6.0
+
+
+def corpus_arpeggios(fs, rng):
+    """Quiet clean arpeggios, soft picking with the neck pickup; peak -20 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.2, fc=3000.0, q=1.4)
+    sc, step = Score(), 60.0 / 84 / 2
+    t = 0.1
+    while t < CORPUS_SECONDS - 8 * step - 0.5:
+        shape = OPEN_CHORDS[str(rng.choice(["C", "Am", "G", "Em", "D"]))]
+        strings = [s for s in range(6) if shape[s] is not None]
+        for s in strings + strings[-2:0:-1]:
+            sc.add(t, s, OPEN_STRINGS[s] + shape[s], step * 6, float(rng.uniform(0.25, 0.45)))
+            t += step
+    return sc, guitar, -20.0
+
+
+CORPUS = {"chugs": corpus_chugs, "chords": corpus_chords, "lead": corpus_lead, "arpeggios": corpus_arpeggios}
+
+
+def corpus_clip(name, fs, seed=7):
+    rng = np.random.default_rng(seed + list(CORPUS).index(name))
+    sc, guitar, peak_dbfs = CORPUS[name](fs, rng)
+    x = render(sc, guitar, CORPUS_SECONDS, fs)
+    x = x / np.max(np.abs(x)) * 10 ** (peak_dbfs / 20)
+    x += noise_floor(len(x), fs, rng)
+    x = finish(x, guitar, fs)
+    return x / np.max(np.abs(x)) * 10 ** (peak_dbfs / 20)
+
+
 def spectral_centroid(x, fs):
     """Centroid of the long-term magnitude spectrum (Welch, 4096 points)."""
     f, p = signal.welch(x, fs, nperseg=4096)
@@ -488,13 +587,25 @@ def read_wav(path):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("-o", "--output", required=True)
+    ap.add_argument("-o", "--output", help="output file (not with --corpus)")
+    ap.add_argument("--corpus", metavar="DIR",
+                    help="write the four preset-levelling performances (%s) into DIR" % ", ".join(CORPUS))
     ap.add_argument("--demo", action="store_true", help="render the fixed ten-second demo riff")
     ap.add_argument("--duration", type=float, default=30.0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--rate", type=int, default=48000)
     ap.add_argument("--mix", default="", help="style weights, e.g. chug=1,chords=1,lead=1,arp=0.6,silence=0.15")
     args = ap.parse_args(argv)
+    if args.corpus:
+        os.makedirs(args.corpus, exist_ok=True)
+        for name in CORPUS:
+            path = os.path.join(args.corpus, name + ".wav")
+            x = corpus_clip(name, args.rate)
+            write_wav24(path, x, args.rate)
+            describe_clip(path, x, args.rate)
+        return 0
+    if not args.output:
+        ap.error("-o/--output is required")
     if args.demo:
         x = demo_riff(args.rate, args.seed)
     else:
@@ -503,8 +614,12 @@ def main(argv=None):
         np.save(args.output, x.astype(np.float32))
     else:
         write_wav24(args.output, x, args.rate)
+    describe_clip(args.output, x, args.rate)
+
+
+def describe_clip(path, x, fs):
     print("%s: %.2f s, peak %.2f dBFS, centroid %.0f Hz" % (
-        args.output, len(x) / args.rate, 20 * np.log10(np.max(np.abs(x))), spectral_centroid(x, args.rate)))
+        path, len(x) / fs, 20 * np.log10(np.max(np.abs(x))), spectral_centroid(x, fs)))
 
 
 if __name__ == "__main__":

@@ -20,13 +20,22 @@ constexpr std::array<OversamplerSetting, DistortionStage::numOversamplers> overs
     { 3, true },
 } };
 
-float tangent (float x) { return std::tanh (x); }
-float rationalTangent (float x) { return juce::dsp::FastMathApproximations::tanh (x); }
-float hardClip (float x) { return juce::jlimit (-1.0f, 1.0f, x); }
+// Below this step between two inputs the difference quotient of the
+// antiderivative loses its precision; the curve at the midpoint is the same
+// mean to second order.
+constexpr double smallestQuotientStep = 1.0e-5;
+constexpr double logOfTwo = 0.69314718055994530942;
+
+// log (cosh (x)), the antiderivative of tanh, written so that it neither
+// overflows nor loses precision for large |x|.
+double logCosh (double x)
+{
+    const auto magnitude = std::abs (x);
+    return magnitude + std::log1p (std::exp (-2.0 * magnitude)) - logOfTwo;
+}
 } // namespace
 
 DistortionStage::DistortionStage()
-    : shapers { { Shaper { tangent }, Shaper { rationalTangent }, Shaper { hardClip } } }
 {
     // Every oversampler exists from the start, so switching between them on
     // the audio thread never creates anything.
@@ -51,6 +60,7 @@ void DistortionStage::createOversamplers (size_t numChannels)
             juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, setting.integerLatency);
     }
     oversamplerChannels = numChannels;
+    shaperStates.assign (numChannels, AntiderivativeState {});
 }
 
 void DistortionStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -77,6 +87,7 @@ void DistortionStage::reset() noexcept
     for (auto& oversampler : oversamplers)
         oversampler->reset();
 
+    std::fill (shaperStates.begin(), shaperStates.end(), AntiderivativeState {});
     postLowpass.reset();
     preHighpass.reset();
     driveGain.reset();
@@ -112,27 +123,30 @@ void DistortionStage::process (const juce::dsp::ProcessContextReplacing<float>& 
     distortionMix.mixWetSamples (block);
 }
 
-void DistortionStage::shape (juce::dsp::AudioBlock<float> oversampledBlock) const noexcept
+void DistortionStage::shape (juce::dsp::AudioBlock<float> oversampledBlock) noexcept
 {
-    const juce::dsp::ProcessContextReplacing<float> context (oversampledBlock);
+    if (shaperType != tangentShaper && shaperType != rationalShaper)
+        return;
 
-    switch (shaperType)
+    const auto channels = juce::jmin (oversampledBlock.getNumChannels(), shaperStates.size());
+    for (size_t channel = 0; channel < channels; ++channel)
     {
-        case tangentShaper:
-            shapers[0].process (context);
-            break;
-
-        case rationalShaper:
-            // The rational curve leaves [-1, 1] for large inputs, hence the clip.
-            shapers[1].process (context);
-            shapers[2].process (context);
-            break;
-
-        default:
-            return;
+        auto* samples = oversampledBlock.getChannelPointer (channel);
+        auto state = shaperStates[channel];
+        for (size_t i = 0; i < oversampledBlock.getNumSamples(); ++i)
+        {
+            const auto input = (double) samples[i];
+            const auto antiderivative = logCosh (input);
+            const auto step = input - state.input;
+            const auto mean = std::abs (step) > smallestQuotientStep
+                                  ? (antiderivative - state.antiderivative) / step
+                                  : std::tanh (0.5 * (input + state.input));
+            // Rounding in the quotient may overshoot the curve's bound by an ulp.
+            samples[i] = shaperOutputScale * (float) juce::jlimit (-1.0, 1.0, mean);
+            state = { input, antiderivative };
+        }
+        shaperStates[channel] = state;
     }
-
-    oversampledBlock.multiplyBy (shaperOutputScale);
 }
 
 void DistortionStage::setOversamplerIndex (int index) noexcept

@@ -4,12 +4,20 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 #include "core/FilterHelpers.h"
 
 // Oversampled waveshaping section shared by The Howler and the Assault drive:
 // drive gain, pre high-pass, upsampling, a saturating curve scaled to 0.7,
 // downsampling, post low-pass, compensation gain, and a blend with its own
 // (latency-matched) dry input. Owners push their settings between blocks.
+//
+// The curve is applied through its antiderivative (first-order
+// antiderivative anti-aliasing): each output is the mean of the curve
+// between the previous and the current input, which damps the harmonics
+// that would fold back past the oversampled Nyquist frequency. Driven 40 dB
+// and more into the curve, as The Howler is, oversampling alone leaves the
+// folded harmonics of a 5 kHz note only 30 dB down at 4x.
 class DistortionStage
 {
 public:
@@ -50,7 +58,9 @@ public:
     int getOversamplerIndex() const noexcept { return oversamplerIndex; }
 
     // 0 = tangent, 1 = rational approximation with hard clip; any other value
-    // leaves the oversampled signal unshaped.
+    // leaves the oversampled signal unshaped. The clipped rational curve stays
+    // within 1e-4 of the tangent, so both are shaped through the tangent's
+    // antiderivative.
     void setShaperType (int type) noexcept { shaperType = type; }
     int getShaperType() const noexcept { return shaperType; }
 
@@ -65,11 +75,19 @@ public:
     // filters' own delay, plus the fractional padding of the compensated ones.
     float getOversamplerLatency (int index) const noexcept;
 
-    // The shaping step on an oversampled block, including the 0.7 scaling.
-    void shape (juce::dsp::AudioBlock<float> oversampledBlock) const noexcept;
+    // The shaping step on an oversampled block, including the 0.7 scaling. It
+    // remembers each channel's last input (reset() forgets it), so that a
+    // signal split into blocks is shaped as in one piece; channels beyond
+    // those prepared are left unshaped.
+    void shape (juce::dsp::AudioBlock<float> oversampledBlock) noexcept;
 
 private:
-    using Shaper = juce::dsp::WaveShaper<float>;
+    // Previous input and the antiderivative there, per channel.
+    struct AntiderivativeState
+    {
+        double input = 0.0;
+        double antiderivative = 0.0;
+    };
 
     void createOversamplers (size_t numChannels);
     void applyCutoffs() noexcept;
@@ -79,7 +97,7 @@ private:
     juce::dsp::FirstOrderTPTFilter<float> postLowpass, preHighpass;
     juce::dsp::Gain<float> driveGain, compensationGain;
     juce::dsp::DryWetMixer<float> distortionMix { maximumDryDelaySamples };
-    std::array<Shaper, 3> shapers;
+    std::vector<AntiderivativeState> shaperStates;
     int oversamplerIndex = twoTimes;
     int shaperType = tangentShaper;
 

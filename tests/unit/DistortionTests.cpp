@@ -1,9 +1,13 @@
 // The shared oversampled distortion section: the 0.7 bound of the shapers,
-// the oversamplers' latencies and the dry path that follows them.
+// the oversamplers' latencies, the dry path that follows them and the
+// aliasing left by the shaper at the drives its owners use.
 #include "dsp/DistortionStage.h"
+#include "dsp/OversampledLadder.h"
 #include "support/AllocationCounter.h"
 #include "support/StageSupport.h"
 #include "support/TestSupport.h"
+
+#include <vector>
 
 namespace
 {
@@ -47,13 +51,15 @@ TEST (DistortionShaper, OversampledBlockNeverExceedsSevenTenths)
         EXPECT_LE (buffer.getMagnitude (0, 0, buffer.getNumSamples()), DistortionStage::shaperOutputScale) << "shaper " << shaperType;
         EXPECT_LE (buffer.getMagnitude (1, 0, buffer.getNumSamples()), DistortionStage::shaperOutputScale) << "shaper " << shaperType;
 
-        // Far beyond full scale both curves sit exactly on the bound (the
-        // rational one only because it is clipped before scaling).
-        EXPECT_FLOAT_EQ (buffer.getSample (1, 0), -DistortionStage::shaperOutputScale) << "shaper " << shaperType;
+        // Far beyond full scale both curves sit exactly on the bound once two
+        // inputs in a row are there (the first output is the mean of the
+        // curve from the silent start).
+        EXPECT_FLOAT_EQ (buffer.getSample (1, 1), -DistortionStage::shaperOutputScale) << "shaper " << shaperType;
         EXPECT_FLOAT_EQ (buffer.getSample (1, 2000), DistortionStage::shaperOutputScale) << "shaper " << shaperType;
 
-        // Small signals pass nearly linearly, scaled by 0.7.
-        EXPECT_NEAR (buffer.getSample (0, 1010), 0.7f * 0.01f, 1.0e-5f) << "shaper " << shaperType;
+        // Small signals pass nearly linearly, scaled by 0.7: the mean of the
+        // curve between two small inputs is their midpoint (0.0095 here).
+        EXPECT_NEAR (buffer.getSample (0, 1010), 0.7f * 0.0095f, 1.0e-5f) << "shaper " << shaperType;
     }
 }
 
@@ -184,5 +190,108 @@ TEST (DistortionStageProcessing, SwitchingOversamplersAndShapersNeverAllocates)
         processBlock (stage, buffer);
         ASSERT_EQ (scope.allocations(), 0u) << "block " << block;
         ASSERT_TRUE (TestSupport::allFinite (buffer));
+    }
+}
+
+namespace
+{
+// In-band (20 Hz to 16 kHz) energy away from the harmonics of a steady tone
+// over the energy on them, in dB, from one Blackman-Harris-windowed FFT. At a
+// prime frequency no folded harmonic lands on a harmonic, so what lies
+// between them is aliasing.
+double aliasingDecibels (const float* samples, double toneHz)
+{
+    constexpr int fftOrder = 16;
+    constexpr int fftSize = 1 << fftOrder;
+    constexpr int lobeBins = 6; // the window's main lobe is +-4 bins wide
+    constexpr double bandLowHz = 20.0, bandHighHz = 16000.0;
+
+    std::vector<float> data (2 * fftSize, 0.0f);
+    for (int i = 0; i < fftSize; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * i / fftSize;
+        const auto window = 0.35875 - 0.48829 * std::cos (phase) + 0.14128 * std::cos (2 * phase) - 0.01168 * std::cos (3 * phase);
+        data[(size_t) i] = (float) (samples[i] * window);
+    }
+    juce::dsp::FFT (fftOrder).performFrequencyOnlyForwardTransform (data.data(), true);
+
+    const auto binHz = sampleRate / fftSize;
+    double harmonic = 0.0, other = 0.0;
+    for (int bin = (int) std::ceil (bandLowHz / binHz); bin <= (int) (bandHighHz / binHz); ++bin)
+    {
+        const auto nearestHarmonic = std::round (bin * binHz / toneHz) * toneHz;
+        const auto power = (double) data[(size_t) bin] * data[(size_t) bin];
+        if (nearestHarmonic > 0.0 && std::abs (bin * binHz - nearestHarmonic) <= lobeBins * binHz)
+            harmonic += power;
+        else
+            other += power;
+    }
+    return 10.0 * std::log10 ((other + 1.0e-30) / (harmonic + 1.0e-30));
+}
+} // namespace
+
+TEST (DistortionStageAliasing, FoldedHarmonicsOfADrivenToneStayFarDown)
+{
+    // The two owners' settings: the Assault drive (10 dB boost and 12 dB of
+    // drive, 2x) and The Howler as its "The Howling" preset drives it (24 dB
+    // in, 3 dB on the upper band, 18 dB of drive, 4x), with a 5003 Hz tone,
+    // the worst of the tones from 1 to 5 kHz. The networks of the amp and the
+    // Faux-tin aim at -40 dB there; these stages must not be what is heard.
+    struct Case { const char* name; int oversampler; float driveDb, lowpassHz, levelDb; };
+    const Case cases[] = {
+        { "Assault", DistortionStage::twoTimes, 22.0f, 6295.0f, -6.0f },
+        { "Howler", DistortionStage::fourTimes, 45.0f, 5200.0f, -12.0f },
+        { "Howler", DistortionStage::fourTimes, 45.0f, 5200.0f, -6.0f },
+    };
+    constexpr double toneHz = 5003.0;
+    constexpr double limitDb = -45.0;
+
+    for (const auto& c : cases)
+    {
+        DistortionStage stage;
+        stage.setOversamplerIndex (c.oversampler);
+        stage.setDriveGainDecibels (c.driveDb);
+        stage.setCompensationGainDecibels (0.0f);
+        stage.setPreHighpassCutoff (54.0f);
+        stage.setPostLowpassCutoff (c.lowpassHz);
+        stage.setMixProportion (1.0f);
+        prepareStage (stage, 1);
+
+        const int settle = (int) sampleRate / 2;
+        juce::AudioBuffer<float> buffer (1, settle + (1 << 16));
+        TestSupport::fillSine (buffer, 0, toneHz, sampleRate, juce::Decibels::decibelsToGain (c.levelDb));
+        TestSupport::processInBlocks (stage, buffer, blockSize);
+
+        const auto aliasing = aliasingDecibels (buffer.getReadPointer (0, settle), toneHz);
+        RecordProperty (std::string (c.name) + "_" + std::to_string ((int) c.levelDb) + "dB", std::to_string (aliasing));
+        EXPECT_LT (aliasing, limitDb) << c.name << " at " << c.levelDb << " dBFS";
+    }
+}
+
+TEST (DistortionStageAliasing, DrivenLadderFoldsLittleBack)
+{
+    // The Howler's ladder as "The Howling" sets it (24 dB low-pass at 4.2 kHz,
+    // resonance 15 %, drive 6 dB), fed what the distortion passes it there: the
+    // bounded wet signal, and with the dry share of a hot input on top.
+    constexpr double toneHz = 5003.0;
+    constexpr double limitDb = -45.0;
+    for (const auto amplitude : { 0.35f, 2.5f })
+    {
+        OversampledLadder ladder;
+        ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
+        ladder.setCutoffFrequencyHz (4200.0f);
+        ladder.setResonance (0.15f);
+        ladder.setDrive (2.0f);
+        ladder.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        ladder.reset();
+
+        const int settle = (int) sampleRate / 2;
+        juce::AudioBuffer<float> buffer (1, settle + (1 << 16));
+        TestSupport::fillSine (buffer, 0, toneHz, sampleRate, amplitude);
+        TestSupport::processInBlocks (ladder, buffer, blockSize);
+
+        const auto aliasing = aliasingDecibels (buffer.getReadPointer (0, settle), toneHz);
+        RecordProperty ("ladder_" + std::to_string (amplitude), std::to_string (aliasing));
+        EXPECT_LT (aliasing, limitDb) << "amplitude " << amplitude;
     }
 }

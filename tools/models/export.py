@@ -3,6 +3,7 @@
 
   /usr/bin/python3 tools/models/export.py            # both models, best checkpoints
   /usr/bin/python3 tools/models/export.py --model ts808
+  /usr/bin/python3 tools/models/export.py --which aa_best   # after antialias.py
 
 Writes resources/models/ts808.json (overdrive) and
 resources/models/jcm800zr.json (amp), then regenerates the C++ test fixture
@@ -139,7 +140,8 @@ def write_model(tensors, path, size):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--model", choices=["ts808", "amp", "both"], default="both")
-    ap.add_argument("--which", choices=["best", "last"], default="best")
+    ap.add_argument("--which", choices=["best", "last", "aa_best"], default="best",
+                    help="aa_best: the anti-aliasing fine-tuning's choice (antialias.py)")
     ap.add_argument("--ckpt-dir", default=os.path.join(HERE, "checkpoints"))
     ap.add_argument("--out-dir", default=os.path.join(ROOT, "resources", "models"))
     ap.add_argument("--no-fixture", action="store_true")

@@ -16,6 +16,16 @@ its own clips than held out has learnt the clips, not the circuit.  Either
 way it prints a Markdown table of plain ESR, pre-emphasised ESR (1 - 0.95
 z^-1) and the settled output for a silent input.  The curves of
 <ckpt-dir>/<model>_history.json go to tools/models/training_curves.png.
+
+--aliasing measures the aliasing of the exported networks (aliasing.py:
+prime-frequency tones, in-band non-harmonic over harmonic energy and the
+worst component) at several knob values; --before DIR does the same for
+model files in DIR (earlier exports) and draws the spectrum of a 5003 Hz
+tone through both to tools/models/aliasing_5003.png (with --chain and
+--before-render, also through The Howler alone in both programs).  --chain RENDER runs
+the same tones through the whole program (the vantor-render at RENDER) with
+the highest-gain presets and with the Howler alone (--chain-presets,
+--chain-setting).
 """
 
 import argparse
@@ -31,6 +41,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
+import aliasing  # noqa: E402
 import train  # noqa: E402
 
 NAMES = {"ts808": "ts808.json", "amp": "jcm800zr.json"}
@@ -154,6 +165,117 @@ def listen(out_dir):
             print("| %s | %.1f | %.4f | %s_{circuit,model}.wav |" % (kind, k, train.esr_np(target, model), stem))
 
 
+ALIAS_KNOBS = (0.0, 0.5, 1.0)
+CHAIN_PRESETS = ("Death", "Whoa", "Must Destroy")
+# The Howler on its own: amp, cabinet and EQ out, the pedal as "The Howling" sets it.
+HOWLER_ALONE = ("ampEnabled=off irProcessingEnabled=off enabledEq=off pluginEnabledHowler=on "
+                "inputGainHowler=24 outputGainHowler=-6 distortionInGainHowler=18 distortionLowpassHowler=5200 "
+                "distortionHighpassHowler=90 distortionCompGainHowler=-6 distortionMixHowler=80 "
+                "multiBandFreqHowler=320 multiBandLowVolumeHowler=-18 multiBandHighVolumeHowler=3 "
+                "ladderCutoffHowler=4200 ladderResonanceHowler=15 ladderDriveHowler=6")
+
+
+def network_aliasing(model, knobs=ALIAS_KNOBS):
+    """{(knob, level): {freq: figures}} for one network, all tones batched."""
+    cases = [(k, lv, f) for k in knobs for lv in aliasing.LEVELS_DBFS for f in aliasing.TONES_HZ]
+    n = len(aliasing.tone(1000, 0.0))
+    inp = np.zeros((len(cases), n, 2), np.float32)
+    for i, (k, lv, f) in enumerate(cases):
+        inp[i, :, 0] = aliasing.tone(f, lv)
+        inp[i, :, 1] = k
+    out = train.run_chunked(model, inp)
+    res = {}
+    for i, (k, lv, f) in enumerate(cases):
+        res.setdefault((k, lv), {})[f] = aliasing.measure(out[i], f)
+    return res
+
+
+def aliasing_tables(model_dir, label):
+    for kind in ("ts808", "amp"):
+        path = os.path.join(model_dir, NAMES[kind])
+        res = network_aliasing(load_exported(path))
+        rows = [("%s %.1f" % (kind, k), lv, by_freq) for (k, lv), by_freq in sorted(res.items())]
+        print("%s, %s (%s):" % (kind, label, path))
+        print(aliasing.markdown_table("knob", rows))
+        print()
+
+
+def chain_aliasing(render, presets, settings):
+    """The tones through the program: each preset, then each `--set` list."""
+    import subprocess
+    import tempfile
+    from scipy.io import wavfile
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in"), os.path.join(tmp, "out")
+        os.makedirs(src)
+        for lv in aliasing.LEVELS_DBFS:
+            for f in aliasing.TONES_HZ:
+                wavfile.write(os.path.join(src, "t%d_%d.wav" % (f, -lv)), aliasing.RATE, aliasing.tone(f, lv))
+        runs = [(p, ["--preset", p]) for p in presets]
+        runs += [(s, [a for item in s.split() for a in ("--set", item)]) for s in settings]
+        rows = []
+        for label, options in runs:
+            subprocess.run([render, *options, "--format", "wav32f", "--quiet", "-o", dst, src], check=True)
+            for lv in aliasing.LEVELS_DBFS:
+                by_freq = {}
+                for f in aliasing.TONES_HZ:
+                    _, y = wavfile.read(os.path.join(dst, "t%d_%d.wav" % (f, -lv)))
+                    by_freq[f] = aliasing.measure(y if y.ndim == 1 else y.mean(1), f)
+                rows.append((label if len(label) < 30 else "settings %d" % (settings.index(label) + 1), lv, by_freq))
+        print(aliasing.markdown_table("whole chain", rows))
+        for i, s in enumerate(settings):
+            print("settings %d: %s" % (i + 1, s))
+        print()
+
+
+def render_tone(render, settings, x):
+    """x through the program at `render` with `--set` settings -> output."""
+    import subprocess
+    import tempfile
+    from scipy.io import wavfile
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
+        wavfile.write(src, aliasing.RATE, x)
+        subprocess.run([render, *[a for item in settings.split() for a in ("--set", item)], "--format", "wav32f",
+                        "--quiet", src, dst], check=True)
+        return wavfile.read(dst)[1]
+
+
+def aliasing_figure(before_dir, after_dir, path, renders=None, freq=5003, level_db=-12.0):
+    """Spectra of a tone through both networks at knob 1, before and after;
+    with renders = (before, after) programs also through The Howler alone."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    x = aliasing.tone(freq, level_db)
+    panels = []
+    for kind in ("ts808", "amp"):
+        panels.append(("%s at knob 1" % kind, [
+            (label, train.run_full(load_exported(os.path.join(d, NAMES[kind])), x, 1.0))
+            for d, label in ((before_dir, "before"), (after_dir, "after"))]))
+    if renders:
+        panels.append(("The Howler alone (\"The Howling\" pedal settings)", [
+            (label, render_tone(r, HOWLER_ALONE, x)) for r, label in zip(renders, ("before", "after"))]))
+    fig, axes = plt.subplots(len(panels), 1, figsize=(10, 3.3 * len(panels)), sharex=True)
+    for ax, (title, outputs) in zip(axes, panels):
+        for (label, y), colour in zip(outputs, ("tab:red", "tab:blue")):
+            freqs, power = aliasing.spectrum(y)
+            ratio, worst, _ = aliasing.measure(y, freq)
+            ax.plot(freqs / 1000, 10 * np.log10(power / np.max(power) + 1e-20), colour, lw=0.6,
+                    label="%s: aliasing %.1f dB, worst %.1f dBc" % (label, ratio, worst))
+        for k in range(1, 5):
+            ax.axvline(k * freq / 1000, color="grey", lw=0.5, ls=":")
+        ax.set_ylim(-140, 5)
+        ax.set_ylabel("dB re. fundamental")
+        ax.set_title("%s, %d Hz at %.0f dBFS (dotted: harmonics)" % (title, freq, level_db))
+        ax.legend(loc="upper right")
+        ax.grid(alpha=0.3)
+    axes[-1].set_xlabel("kHz")
+    axes[-1].set_xlim(0, 24)
+    fig.tight_layout()
+    fig.savefig(path, dpi=80)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--data-dir", default="/tmp/vantor_model_data")
@@ -167,8 +289,31 @@ def main():
                     help="like --full, on a 30 s performance of SEED instead of the held-out clip")
     ap.add_argument("--train", action="store_true",
                     help="also compare the exported files' ESR on their training clips with the held-out ESR")
+    ap.add_argument("--aliasing", action="store_true", help="aliasing of the exported networks")
+    ap.add_argument("--before", metavar="DIR",
+                    help="with --aliasing: also the model files in DIR, and the 5003 Hz figure of both")
+    ap.add_argument("--after", metavar="DIR", default=os.path.join(ROOT, "resources", "models"),
+                    help="with --aliasing: the model files measured as the current ones (default: the exported)")
+    ap.add_argument("--before-render", metavar="RENDER",
+                    help="with --before and --chain: an earlier program, for The Howler's panel of the figure")
+    ap.add_argument("--chain", metavar="RENDER", help="aliasing of the whole program through this vantor-render")
+    ap.add_argument("--chain-presets", default=",".join(CHAIN_PRESETS))
+    ap.add_argument("--chain-setting", action="append", default=None,
+                    help="space-separated ID=VALUE settings for one more chain run (default: the Howler alone)")
     args = ap.parse_args()
     torch.set_num_threads(1)
+    if args.aliasing:
+        if args.before:
+            aliasing_tables(args.before, "before")
+        aliasing_tables(args.after, "after")
+        if args.before:
+            renders = (args.before_render, args.chain) if args.before_render and args.chain else None
+            aliasing_figure(args.before, args.after, os.path.join(HERE, "aliasing_5003.png"), renders)
+    if args.chain:
+        chain_aliasing(args.chain, [p for p in args.chain_presets.split(",") if p],
+                       args.chain_setting if args.chain_setting is not None else [HOWLER_ALONE])
+    if args.aliasing or args.chain:
+        return
     if args.listen:
         listen(args.listen)
     if args.train:

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/DistortionStage.h"
+#include "dsp/OversampledLadder.h"
 #include "HowlerParameters.h"
 #include "core/FilterHelpers.h"
 
@@ -35,7 +36,8 @@ private:
 };
 
 // "The Howler": input gain, a two-band split, the oversampled distortion
-// stage, a ladder filter and an output gain, wrapped in a dry/wet mixer.
+// stage, an oversampled ladder filter and an output gain, wrapped in a
+// dry/wet mixer.
 class TheHowlerProcessor
 {
 public:
@@ -70,7 +72,7 @@ public:
 
 private:
     using Chain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>, MultibandSplit, DistortionStage,
-                                            juce::dsp::LadderFilter<float>, juce::dsp::Gain<float>>;
+                                            OversampledLadder, juce::dsp::Gain<float>>;
 
     float belowNyquist (float frequencyHz) const noexcept;
 

@@ -1,0 +1,315 @@
+#!/usr/bin/python3
+"""Fine-tunes a trained model so that it aliases less (teacher and student).
+
+The trained network, frozen, is the teacher.  Sines through it, with their
+non-harmonic components removed, are alias-free targets; a copy of it, the
+student, learns them together with the circuit data of train.py, so it
+keeps the circuit's sound while it stops folding harmonics back into the
+band (after Carson, Valimaki, Wright and Bilbao, "Anti-aliasing of neural
+distortion effects via model fine tuning", 2025).
+
+Sine targets: every sine has a whole number of hertz, so one second at
+48 kHz holds a whole number of its periods and of every harmonic's.  The
+teacher runs 1.5 s from zero state; its last second is exactly periodic,
+and its DFT has the harmonics on the bins k f0 and the aliases elsewhere.
+Keeping the bins k f0 below Nyquist gives the target, indexed by the phase
+(sample number modulo 48000).  A training example starts at a phase that
+is a multiple of STATE_STRIDE samples, from the teacher's LSTM state at
+that phase (so that slow settling of the circuit's coupling and bias
+networks needs no long warm-up), warms up on its own for train.WARM
+samples and is then scored.  Frequencies are coprime to 30, so that no
+folded harmonic lands on a harmonic (they would stay in the target).
+
+Checkpoints: <ckpt-dir>/<model>_aa_last.pt (resume point) and
+<model>_aa_best.pt: among the validations where every knob value keeps its
+held-out ESR below the goal, the one whose aliasing at full knob (-12 dBFS;
+1009, 3001 and 5003 Hz) is furthest below the goals.  History in
+<model>_aa_history.json.
+
+  nice -n 19 /usr/bin/python3 tools/models/antialias.py --model ts808 --minutes 90
+"""
+
+import argparse
+import json
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import aliasing  # noqa: E402
+import train  # noqa: E402
+
+RATE = train.RATE
+STATE_STRIDE = 500
+ESR_GOAL = {"ts808": 0.02, "amp": 0.05}
+ALIAS_GOAL_DB = {1009: -50.0, 3001: -40.0, 5003: -40.0}   # at full knob, -12 dBFS
+VAL_KNOBS = (0.0, 0.5, 1.0)
+SEG = 8192
+
+
+def sine_frequencies(rng, n, low_hz=60.0, high_hz=9000.0):
+    out = []
+    while len(out) < n:
+        f = int(round(math.exp(rng.uniform(math.log(low_hz), math.log(high_hz)))))
+        if math.gcd(f, 30) == 1:
+            out.append(f)
+    return np.array(out)
+
+
+@torch.no_grad()
+def teacher_targets(teacher, freqs, levels_db, knobs, batch=128):
+    """-> inputs and alias-free targets over one second (indexed by phase),
+    and the teacher's LSTM state at every STATE_STRIDE-th phase."""
+    settle = RATE // 2
+    n = np.arange(settle + RATE)
+    phases = RATE // STATE_STRIDE
+    xs, ys, hs, cs, drift, alias = [], [], [], [], [], []
+    for b0 in range(0, len(freqs), batch):
+        f = freqs[b0:b0 + batch]
+        amp = 10 ** (levels_db[b0:b0 + batch] / 20)
+        x = (amp[:, None] * np.sin(2 * np.pi * f[:, None] * n[None] / RATE)).astype(np.float32)
+        inp = torch.from_numpy(np.stack([x, np.broadcast_to(knobs[b0:b0 + batch, None], x.shape)], -1)
+                               .astype(np.float32))
+        state, outs = None, []
+        h_at = np.zeros((len(f), phases, 32), np.float32)
+        c_at = np.zeros((len(f), phases, 32), np.float32)
+        for i in range(0, len(n), STATE_STRIDE):
+            if i >= settle:
+                j = (i % RATE) // STATE_STRIDE
+                h_at[:, j], c_at[:, j] = state[0][0].numpy(), state[1][0].numpy()
+            o, state = teacher(inp[:, i:i + STATE_STRIDE], state)
+            outs.append(o[..., 0])
+        y = torch.cat(outs, 1).numpy().astype(np.float64)
+        second = y[:, settle:]
+        spec = np.fft.rfft(second, axis=1)
+        keep = np.zeros_like(spec)
+        for r, fr in enumerate(f):
+            bins = np.arange(0, RATE // 2 + 1, fr)
+            keep[r, bins] = spec[r, bins]
+        clean = np.fft.irfft(keep, RATE, axis=1)
+        # one period back from the end of the settling must already look the same
+        drift.append(np.sqrt(np.mean((y[:, settle - RATE // 4:settle] - y[:, -RATE // 4:]) ** 2, 1)
+                             / np.mean(second ** 2, 1)))
+        alias.append(10 * np.log10(np.sum((second - clean) ** 2, 1) / np.sum(clean ** 2, 1)))
+        # index by phase (sample number modulo one second)
+        xs.append(np.roll(x[:, settle:], settle % RATE, axis=1))
+        ys.append(np.roll(clean, settle % RATE, axis=1).astype(np.float32))
+        hs.append(h_at)
+        cs.append(c_at)
+    drift, alias = np.concatenate(drift), np.concatenate(alias)
+    print("teacher on %d sines: settled to %.1f dB at worst after %.2f s; non-harmonic over harmonic "
+          "energy %.1f dB median, %.1f dB worst" % (len(freqs), 20 * np.log10(drift.max() + 1e-30),
+                                                   (settle - RATE // 4) / RATE, np.median(alias), alias.max()),
+          flush=True)
+    return np.concatenate(xs), np.concatenate(ys), np.concatenate(hs), np.concatenate(cs)
+
+
+@torch.no_grad()
+def alias_figures(model, knobs=VAL_KNOBS, freqs=tuple(ALIAS_GOAL_DB), level_db=-12.0):
+    tones = [aliasing.tone(f, level_db) for f in freqs]
+    inp = np.zeros((len(knobs) * len(freqs), len(tones[0]), 2), np.float32)
+    for i, k in enumerate(knobs):
+        for j, t in enumerate(tones):
+            inp[i * len(freqs) + j, :, 0] = t
+            inp[i * len(freqs) + j, :, 1] = k
+    out = train.run_chunked(model, inp)
+    res = {}
+    for i, k in enumerate(knobs):
+        for j, f in enumerate(freqs):
+            res["%.1f/%d" % (k, f)] = aliasing.measure(out[i * len(freqs) + j], f)[0]
+    return res
+
+
+def alias_excess(res):
+    """dB by which the worst goal is missed at full knob (negative: all met)."""
+    return max(res["1.0/%d" % f] - g for f, g in ALIAS_GOAL_DB.items())
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--model", choices=list(train.CONFIG), required=True)
+    ap.add_argument("--minutes", type=float, default=60.0)
+    ap.add_argument("--ckpt-dir", default=os.path.join(HERE, "checkpoints"))
+    ap.add_argument("--data-dir", default="/tmp/vantor_model_data_antialias",
+                    help="circuit data cache (its own: shorter performances than train.py's)")
+    ap.add_argument("--teacher", default=None, help="checkpoint of the teacher (default: <model>_best.pt)")
+    ap.add_argument("--performances", type=int, default=1, help="circuit performances per trained knob value")
+    ap.add_argument("--train-seconds", type=float, default=20.0, help="length of each circuit performance")
+    ap.add_argument("--sines", type=int, default=256)
+    ap.add_argument("--sine-rows", type=int, default=14, help="rows of each batch that are sines")
+    ap.add_argument("--sine-weight", type=float, default=1.0)
+    ap.add_argument("--plain-weight", type=float, default=1.0)
+    ap.add_argument("--sil-weight", type=float, default=0.01)
+    ap.add_argument("--lr", type=float, default=2e-4)
+    ap.add_argument("--lr-half-life", type=float, default=3000)
+    ap.add_argument("--lr-floor", type=float, default=2e-5)
+    ap.add_argument("--val-minutes", type=float, default=6.0)
+    args = ap.parse_args()
+    torch.set_num_threads(1)
+    kind = args.model
+    train.PERFORMANCES = args.performances
+    train.TRAIN_SECONDS = args.train_seconds
+    train.TYPICAL_PERFORMANCES = min(train.TYPICAL_PERFORMANCES, args.performances)
+    d = train.dataset(kind, args.data_dir)
+    tx, ty, tk = d["train_x"], d["train_y"], d["train_k"]
+    e_pe = np.array([np.mean(train.pre_emph(ty[i:i + 1]) ** 2) for i in range(len(tk))], np.float32)
+    e_plain = np.array([np.mean(ty[i] ** 2) for i in range(len(tk))], np.float32)
+
+    in_gain = train.CONFIG[kind]["in_gain"]
+    teacher_path = args.teacher or os.path.join(args.ckpt_dir, "%s_best.pt" % kind)
+    teacher = train.Model(in_gain)
+    teacher.load_state_dict(torch.load(teacher_path)["model"])
+    teacher.eval()
+    rng = np.random.default_rng(4242 if kind == "ts808" else 4343)
+    freqs = sine_frequencies(rng, args.sines)
+    # up to 3 dB above the DI's full scale: pedals and the Assault boost drive the amp harder
+    levels = rng.uniform(-36.0, 3.0, args.sines)
+    knobs = np.where(rng.random(args.sines) < 0.5, rng.choice(train.TRAIN_KNOBS, args.sines),
+                     rng.uniform(0.0, 1.0, args.sines)).astype(np.float32)
+    t0 = time.time()
+    sx, sy, sh, sc = teacher_targets(teacher, freqs, levels, knobs)
+    print("sine targets in %.0f s" % (time.time() - t0), flush=True)
+    s_pe = np.mean(train.pre_emph(sy) ** 2, 1).astype(np.float32)
+    s_plain = np.mean(sy ** 2, 1).astype(np.float32)
+
+    model = train.Model(in_gain)
+    model.load_state_dict(teacher.state_dict())
+    opt = torch.optim.Adam(model.parameters(), lr=args.lr)
+    last = os.path.join(args.ckpt_dir, "%s_aa_last.pt" % kind)
+    best_path = os.path.join(args.ckpt_dir, "%s_aa_best.pt" % kind)
+    hist_path = os.path.join(args.ckpt_dir, "%s_aa_history.json" % kind)
+    step, best, history, cpu_s = 0, float("inf"), [], 0.0
+    if os.path.exists(last):
+        ck = torch.load(last)
+        model.load_state_dict(ck["model"])
+        opt.load_state_dict(ck["opt"])
+        step, best, cpu_s = ck["step"], ck["best"], ck["cpu_seconds"]
+        history = json.load(open(hist_path)) if os.path.exists(hist_path) else []
+        print("resumed at step %d" % step, flush=True)
+
+    def validation():
+        model.eval()
+        res, m_tr, m_un, sil_trim = train.validate(model, d)
+        al = alias_figures(model)
+        ok = all(v["esr"] < ESR_GOAL[kind] for v in res.values()) and sil_trim <= -55.0
+        return {"step": step, "cpu_seconds": cpu_s + time.process_time() - cpu0, "val_trained": m_tr,
+                "val_unseen": m_un, "silence_trimmed_dbfs": sil_trim, "per_knob": res, "aliasing": al,
+                "esr_goals_met": ok, "alias_excess_db": alias_excess(al)}
+
+    def show(h):
+        print("step %d: ESR %s | pre-emph %s | silence %.1f dBFS | aliasing %s | goals %s" % (
+            h["step"], " ".join("%s:%.4f" % (k, v["esr"]) for k, v in h["per_knob"].items()),
+            " ".join("%.4f" % v["esr_pe"] for v in h["per_knob"].values()), h["silence_trimmed_dbfs"],
+            " ".join("%s:%.1f" % kv for kv in h["aliasing"].items()),
+            "ESR ok" if h["esr_goals_met"] else "ESR MISSED"), flush=True)
+
+    def save():
+        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
+                    "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
+        os.replace(last + ".tmp", last)
+        json.dump(history, open(hist_path + ".tmp", "w"))
+        os.replace(hist_path + ".tmp", hist_path)
+
+    cpu0 = time.process_time()
+    if not history:
+        h = validation()
+        h["teacher"] = True
+        history.append(h)
+        show(h)
+    t_start = t_val = time.time()
+    warm = train.WARM
+    B, ns, nsin = train.BATCH, train.SILENT_PER_BATCH, args.sine_rows
+    ncirc = B - ns - nsin
+    L = warm + SEG
+    n_total = tx.shape[1]
+    run_loss, run_n = 0.0, 0
+    while time.time() - t_start < args.minutes * 60:
+        lr = max(args.lr_floor, args.lr * 0.5 ** (step / args.lr_half_life))
+        for g in opt.param_groups:
+            g["lr"] = lr
+        x = np.zeros((B, L), np.float32)
+        y = np.zeros((B, L), np.float32)
+        k = np.zeros(B, np.float32)
+        w_pe = np.zeros(B, np.float32)
+        w_pl = np.zeros(B, np.float32)
+        h0 = np.zeros((B, 32), np.float32)
+        c0 = np.zeros((B, 32), np.float32)
+        ci = rng.integers(0, len(tk), ncirc)
+        off = rng.integers(0, n_total - L, ncirc)
+        for r, (i, o) in enumerate(zip(ci, off)):
+            x[ns + r], y[ns + r], k[ns + r] = tx[i, o:o + L], ty[i, o:o + L], tk[i]
+            w_pe[ns + r], w_pl[ns + r] = 1.0 / e_pe[i], 1.0 / e_plain[i]
+        si = rng.integers(0, len(sx), nsin)
+        ph = rng.integers(0, RATE // STATE_STRIDE, nsin)
+        idx = (ph[:, None] * STATE_STRIDE + np.arange(L)[None]) % RATE
+        for r in range(nsin):
+            row = ns + ncirc + r
+            x[row], y[row], k[row] = sx[si[r], idx[r]], sy[si[r], idx[r]], knobs[si[r]]
+            w_pe[row] = args.sine_weight / s_pe[si[r]]
+            w_pl[row] = args.sine_weight / s_plain[si[r]]
+            h0[row], c0[row] = sh[si[r], ph[r]], sc[si[r], ph[r]]
+        inp = torch.from_numpy(np.stack([x, np.broadcast_to(k[:, None], x.shape)], -1).astype(np.float32))
+        tgt = torch.from_numpy(y)
+        wpe, wpl = torch.from_numpy(w_pe), torch.from_numpy(w_pl)
+        model.train()
+        with torch.no_grad():
+            _, state = model(inp[:, :warm], (torch.from_numpy(h0)[None], torch.from_numpy(c0)[None]))
+        prev_out = prev_tgt = tgt[:, warm - 1:warm]
+        for c in range(warm, L, train.TBPTT):
+            out, state = model(inp[:, c:c + train.TBPTT], state)
+            out = out[..., 0]
+            t = tgt[:, c:c + train.TBPTT]
+            po, pt = torch.cat((prev_out, out), 1), torch.cat((prev_tgt, t), 1)
+            err = (((po[:, 1:] - 0.95 * po[:, :-1]) - (pt[:, 1:] - 0.95 * pt[:, :-1])) ** 2).mean(1)
+            plain = ((out - t) ** 2).mean(1)
+            dc = (out - t).mean(1) ** 2
+            music = slice(ns, None)
+            loss = (err[music] * wpe[music]).mean() \
+                + ((args.plain_weight * plain[music] + dc[music]) * wpl[music]).mean()
+            sil = (out[:ns].mean(1) ** 2 + (out[:ns] ** 2).mean(1)).mean() / 1e-6
+            loss = loss + args.sil_weight * sil
+            opt.zero_grad()
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+            opt.step()
+            state = tuple(s.detach() for s in state)
+            prev_out, prev_tgt = out[:, -1:].detach(), t[:, -1:]
+            step += 1
+            run_loss += float(loss)
+            run_n += 1
+            if step % 100 == 0:
+                print("step %d lr %.1e loss %.4f (%.0f CPU s)" % (
+                    step, lr, run_loss / run_n, cpu_s + time.process_time() - cpu0), flush=True)
+                run_loss, run_n = 0.0, 0
+        if time.time() - t_val > args.val_minutes * 60:
+            h = validation()
+            history.append(h)
+            show(h)
+            score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
+            if score < best:
+                best = score
+                torch.save({"model": model.state_dict(), "step": step, "val": h["per_knob"],
+                            "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
+                print("best so far (aliasing %.1f dB from the goals)" % score, flush=True)
+            save()
+            t_val = time.time()
+    h = validation()
+    history.append(h)
+    show(h)
+    score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
+    if score < best:
+        best = score
+        torch.save({"model": model.state_dict(), "step": step, "val": h["per_knob"],
+                    "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
+    save()
+    print("stopped at step %d, best %.1f dB from the aliasing goals" % (step, best), flush=True)
+
+
+if __name__ == "__main__":
+    main()
