@@ -16,9 +16,9 @@ TEST (MultiChannelBiquad, ComputesExactlyWhatTheFrameworkFilterComputes)
     FrameworkBiquad theirs;
     Vantor::Filters::startAsPassThrough (ours);
     *theirs.state = Vantor::Filters::passThroughCoefficients;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
-    ours.prepare (spec);
-    theirs.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
+    ours.prepare (processSpec);
+    theirs.prepare (processSpec);
 
     juce::AudioBuffer<float> ourBuffer (channels, blockSize), theirBuffer (channels, blockSize);
     juce::Random random (7);
