@@ -87,11 +87,11 @@ def teacher_targets(teacher, freqs, levels_db, knobs, batch=128):
             outs.append(o[..., 0])
         y = torch.cat(outs, 1).numpy().astype(np.float64)
         second = y[:, settle:]
-        spec = np.fft.rfft(second, axis=1)
-        keep = np.zeros_like(spec)
+        spectrum = np.fft.rfft(second, axis=1)
+        keep = np.zeros_like(spectrum)
         for r, fr in enumerate(f):
             bins = np.arange(0, RATE // 2 + 1, fr)
-            keep[r, bins] = spec[r, bins]
+            keep[r, bins] = spectrum[r, bins]
         clean = np.fft.irfft(keep, RATE, axis=1)
         # one period back from the end of the settling must already look the same
         drift.append(np.sqrt(np.mean((y[:, settle - RATE // 4:settle] - y[:, -RATE // 4:]) ** 2, 1)
@@ -209,7 +209,21 @@ def main():
             " ".join("%s:%.1f" % kv for kv in h["aliasing"].items()),
             "ESR ok" if h["esr_goals_met"] else "ESR MISSED"), flush=True)
 
-    def save():
+    def validate_and_keep_best(best, step):
+        """Validates, keeps the checkpoint when it is the best so far, saves the run; returns the best score."""
+        h = validation()
+        history.append(h)
+        show(h)
+        score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
+        if score < best:
+            best = score
+            torch.save({"model": model.state_dict(), "step": step, "val": h["per_knob"],
+                        "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
+            print("best so far (aliasing %.1f dB from the goals)" % score, flush=True)
+        save(best)
+        return best
+
+    def save(best):
         torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
                     "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
         os.replace(last + ".tmp", last)
@@ -288,26 +302,9 @@ def main():
                     step, lr, run_loss / run_n, cpu_s + time.process_time() - cpu0), flush=True)
                 run_loss, run_n = 0.0, 0
         if time.time() - t_val > args.val_minutes * 60:
-            h = validation()
-            history.append(h)
-            show(h)
-            score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
-            if score < best:
-                best = score
-                torch.save({"model": model.state_dict(), "step": step, "val": h["per_knob"],
-                            "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
-                print("best so far (aliasing %.1f dB from the goals)" % score, flush=True)
-            save()
+            best = validate_and_keep_best(best, step)
             t_val = time.time()
-    h = validation()
-    history.append(h)
-    show(h)
-    score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
-    if score < best:
-        best = score
-        torch.save({"model": model.state_dict(), "step": step, "val": h["per_knob"],
-                    "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
-    save()
+    best = validate_and_keep_best(best, step)
     print("stopped at step %d, best %.1f dB from the aliasing goals" % (step, best), flush=True)
 
 
