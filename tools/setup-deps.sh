@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the build and the tests need. Quick when
-# everything is already there; uses sudo only when not running as root.
+# Installs the Debian packages the build and the tests need, or the ones
+# named on the command line. Quick when everything is already there; uses
+# sudo only when not running as root.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
     libgtest-dev libbenchmark-dev
     jackd2 xvfb xauth
 )
+# Other scripts (the Python tools' setup) pass their own list.
+if [ $# -gt 0 ]; then
+    packages=("$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do
