@@ -35,6 +35,7 @@ import math
 import os
 import sys
 import time
+import zlib
 
 import numpy as np
 import torch
@@ -173,8 +174,19 @@ def main():
     knobs = np.where(rng.random(args.sines) < 0.5, rng.choice(train.TRAIN_KNOBS, args.sines),
                      rng.uniform(0.0, 1.0, args.sines)).astype(np.float32)
     t0 = time.time()
-    sx, sy, sh, sc = teacher_targets(teacher, freqs, levels, knobs)
-    print("sine targets in %.0f s" % (time.time() - t0), flush=True)
+    # the targets take many minutes: keep them beside the circuit data, keyed by what makes them
+    with open(teacher_path, "rb") as f:
+        teacher_id = "%08x" % (zlib.crc32(f.read()) & 0xffffffff)
+    cache = os.path.join(args.data_dir, "%s_sines_%d_%s.npz" % (kind, args.sines, teacher_id))
+    if os.path.exists(cache):
+        z = np.load(cache)
+        sx, sy, sh, sc = z["x"], z["y"], z["h"], z["c"]
+        print("sine targets from %s" % cache, flush=True)
+    else:
+        sx, sy, sh, sc = teacher_targets(teacher, freqs, levels, knobs)
+        np.savez(cache + ".tmp.npz", x=sx, y=sy, h=sh, c=sc)
+        os.replace(cache + ".tmp.npz", cache)
+        print("sine targets in %.0f s" % (time.time() - t0), flush=True)
     s_pe = np.mean(train.pre_emph(sy) ** 2, 1).astype(np.float32)
     s_plain = np.mean(sy ** 2, 1).astype(np.float32)
 

@@ -5,6 +5,7 @@
 // this instruction set.
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 #if defined(__clang__)

@@ -10,6 +10,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VANTOR_X86_MIN_MAX 1
+#else
+#define VANTOR_X86_MIN_MAX 0
+#endif
+
 #include "LstmNetwork.h"
 
 namespace
@@ -27,7 +34,6 @@ struct Lanes<1>
     static Float load (const float* source) noexcept { return *source; }
     static void store (float* destination, Float value) noexcept { *destination = value; }
     static Float broadcast (float value) noexcept { return value; }
-    static Int toInt (Float value) noexcept { return static_cast<Int> (value); }
     static Float fromBits (Int bits) noexcept
     {
         Float value;
@@ -41,6 +47,15 @@ struct Lanes<1>
         return bits;
     }
     static float sum (Float value) noexcept { return value; }
+    // The ternaries are exactly what the processor's min and max instructions
+    // do, NaN and signed zeros included.
+    static Float minimum (Float a, Float b) noexcept { return a < b ? a : b; }
+    static Float maximum (Float a, Float b) noexcept { return a > b ? a : b; }
+    // 2^n from n + roundingMagic, whose low mantissa bits hold n.
+    static Float powerOfTwoFromRounded (Float rounded) noexcept
+    {
+        return fromBits (static_cast<Int> ((static_cast<std::uint32_t> (toBits (rounded)) + 127u) << 23));
+    }
 };
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -68,9 +83,17 @@ struct VectorLanes
     static void store (float* destination, Float value) noexcept { std::memcpy (destination, &value, sizeof value); }
     // Subtracting zero folds away, unlike adding it (which must turn -0 into +0).
     static Float broadcast (float value) noexcept { return value - Float {}; }
-    static Int toInt (Float value) noexcept { return __builtin_convertvector (value, Int); }
     static Float fromBits (Int bits) noexcept { return (Float) bits; }
     static Int toBits (Float value) noexcept { return (Int) value; }
+    // GCC does not turn vector ternaries into min and max instructions; the
+    // x86 widths below use them directly.
+    static Float minimum (Float a, Float b) noexcept { return a < b ? a : b; }
+    static Float maximum (Float a, Float b) noexcept { return a > b ? a : b; }
+    static Float powerOfTwoFromRounded (Float rounded) noexcept
+    {
+        typedef std::uint32_t UnsignedInt __attribute__ ((vector_size (sizeof (Float))));
+        return (Float) (((UnsignedInt) rounded + 127u) << 23);
+    }
     static float sum (Float value) noexcept
     {
         float total = 0.0f;
@@ -83,14 +106,34 @@ struct VectorLanes
 template <>
 struct Lanes<4> : VectorLanes<Float4, Int4, 4>
 {
+#if VANTOR_X86_MIN_MAX
+    static Float minimum (Float a, Float b) noexcept { return (Float) _mm_min_ps ((__m128) a, (__m128) b); }
+    static Float maximum (Float a, Float b) noexcept { return (Float) _mm_max_ps ((__m128) a, (__m128) b); }
+#endif
 };
+// The wider widths' instructions exist only in units compiled for them:
+// templates, so that other units never compile their bodies.
 template <>
 struct Lanes<8> : VectorLanes<Float8, Int8, 8>
 {
+#if VANTOR_X86_MIN_MAX
+    template <typename F>
+    static F minimum (F a, F b) noexcept { return (F) _mm256_min_ps ((__m256) a, (__m256) b); }
+    template <typename F>
+    static F maximum (F a, F b) noexcept { return (F) _mm256_max_ps ((__m256) a, (__m256) b); }
+#endif
 };
 template <>
 struct Lanes<16> : VectorLanes<Float16, Int16, 16>
 {
+#if VANTOR_X86_MIN_MAX
+    // The zero-masking forms: the plain ones start from an undefined vector
+    // that GCC 12 reports as uninitialised. An all-ones mask compiles away.
+    template <typename F>
+    static F minimum (F a, F b) noexcept { return (F) _mm512_maskz_min_ps (0xffff, (__m512) a, (__m512) b); }
+    template <typename F>
+    static F maximum (F a, F b) noexcept { return (F) _mm512_maskz_max_ps (0xffff, (__m512) a, (__m512) b); }
+#endif
 };
 #endif
 
@@ -103,32 +146,32 @@ constexpr float exponentBias = 127.0f;
 constexpr float roundingMagic = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer, ties to even
 
 // Cephes-style exponential: range reduction by ln 2, a degree-5 polynomial,
-// and 2^n put straight into the exponent field.
+// and 2^n put straight into the exponent field. The argument must already lie
+// within the limits; at the lower one n is -127, whose exponent field of zero
+// makes the result exactly 0.
+template <typename L>
+inline typename L::Float exponentialWithinLimits (typename L::Float clamped) noexcept
+{
+    using Float = typename L::Float;
+    // Adding the magic number rounds to an integer n held in the low mantissa
+    // bits; the floor keeps 2^n from wrapping into the sign bit (reachable
+    // only when rounding lands exactly on -127.5).
+    const Float rounded = L::maximum (clamped * log2OfE + roundingMagic, L::broadcast (roundingMagic - exponentBias));
+    const Float n = rounded - roundingMagic;
+    const Float r = clamped - n * ln2High + n * ln2Low;
+    const Float polynomial = 0.166662768f + r * (0.0416654013f + r * (0.00839556288f + r * 0.00139977958f));
+    const Float p = 1.0f + r + r * r * (0.5f + r * polynomial);
+    return p * L::powerOfTwoFromRounded (rounded);
+}
+
 template <typename L>
 inline typename L::Float approximateExp (typename L::Float x) noexcept
 {
     using Float = typename L::Float;
     const Float upper = L::broadcast (expUpperLimit);
-    const Float lower = L::broadcast (expLowerLimit);
-
-    // Clamped so the integer conversion below is always defined; lanes outside
-    // the limits are replaced at the end.
-    Float clamped = x < upper ? x : upper;
-    clamped = clamped > lower ? clamped : lower;
-
-    Float n = (clamped * log2OfE + roundingMagic) - roundingMagic;
-    // Only reachable when rounding lands exactly on -127.5; keeps 2^n from
-    // wrapping into the sign bit.
-    n = n > -exponentBias ? n : L::broadcast (-exponentBias);
-    const Float r = clamped - n * ln2High + n * ln2Low;
-    const Float polynomial = 0.166662768f + r * (0.0416654013f + r * (0.00839556288f + r * 0.00139977958f));
-    const Float p = 1.0f + r + r * r * (0.5f + r * polynomial);
-    const Float twoToN = L::fromBits ((L::toInt (n) + 127) << 23);
-    Float result = p * twoToN;
-
-    result = x >= upper ? L::broadcast (std::numeric_limits<float>::infinity()) : result;
-    result = x <= lower ? L::broadcast (0.0f) : result;
-    return result;
+    const Float result = exponentialWithinLimits<L> (L::maximum (L::minimum (x, upper), L::broadcast (expLowerLimit)));
+    // At the upper limit n rounds to 127, not 128, so overflow is set apart.
+    return x >= upper ? L::broadcast (std::numeric_limits<float>::infinity()) : result;
 }
 
 template <typename L>
@@ -144,7 +187,10 @@ inline typename L::Float approximateTanh (typename L::Float x) noexcept
     const Float polynomial =
         -0.333332807f + z2 * (0.133314416f + z2 * (-0.0537397154f + z2 * (0.020639088f - 0.00570498872f * z2)));
     const Float small = z + z * z2 * polynomial;
-    const Float large = 1.0f - 2.0f / (approximateExp<L> (z + z) + 1.0f);
+    // 2z is never negative, and from the upper limit on the large form is
+    // exactly 1 with or without the overflow to infinity, so one bound does.
+    const Float twoZ = L::minimum (z + z, L::broadcast (expUpperLimit));
+    const Float large = 1.0f - 2.0f / (exponentialWithinLimits<L> (twoZ) + 1.0f);
     const Float t = z < 0.625f ? small : large;
     return L::fromBits (L::toBits (t) | signBit);
 }
@@ -159,7 +205,9 @@ inline typename L::Float approximateSigmoid (typename L::Float x) noexcept
 // a few at a time so that each pass keeps about eight independent vector
 // accumulators in flight (enough to hide the multiply-add latency without
 // spilling registers), then the activations and the state update run per
-// lane group.
+// lane group. The loops are unrolled completely: in straight-line code the
+// long dependency chains of the activations overlap across lane groups
+// (about a quarter faster with 16 lanes).
 template <int width>
 float lstmForwardStep (LstmLayer& layer, const DenseLayer& dense, float sample, float conditioning) noexcept
 {
@@ -196,6 +244,7 @@ float lstmForwardStep (LstmLayer& layer, const DenseLayer& dense, float sample, 
             }
         }
 
+#pragma GCC unroll 32
         for (int j = 0; j < units; ++j)
         {
             const Float previousHidden = L::broadcast (layer.h[j]);
@@ -217,6 +266,7 @@ float lstmForwardStep (LstmLayer& layer, const DenseLayer& dense, float sample, 
     }
 
     Float output = L::broadcast (0.0f);
+#pragma GCC unroll 16
     for (int group = 0; group < groups; ++group)
     {
         const int offset = group * width;
