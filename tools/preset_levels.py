@@ -21,8 +21,11 @@ after the amp's non-linear stages and everything after it is linear, so a
 master change moves every clip's loudness and peak by exactly that much.
 A preset whose loudness spread over the clips exceeds 3 LU, or whose peaks
 leave no room for its loudness, cannot be levelled by its master alone: it
-is listed, and its input or gain staging must change in
-tools/make_presets.py.
+is listed. --stage-inputs then tries its input staging too (the hidden
+input gain before the amp, INPUT_STEPS_DB from the document's value) and
+prints, per listed preset, the input change that levels it with the least
+change, or the best it can do: how far from "Default" its loudest and
+quietest clips stay.
 
 --write puts the changed masters into tools/make_presets.py (the master
 argument of each preset's amp() call) and regenerates the documents;
@@ -51,6 +54,8 @@ PEAK_CEILING_DBFS = -1.0
 LOUDNESS_TOLERANCE_LU = 1.5
 MASTER_STEP_DB = 0.1
 REFERENCE = "Default"
+INPUT_GAIN_ID = "inputGain"
+INPUT_STEPS_DB = (-9.0, -6.0, -3.0, 3.0, 6.0, 9.0)
 
 
 def load_mono(path):
@@ -85,9 +90,11 @@ def ensure_corpus(folder):
     return [n for n in synth_di.CORPUS]
 
 
-def measure(render, preset_file, corpus, clips, out_dir):
-    """{clip: (loudness LUFS, peak dBFS)} of one preset document."""
-    subprocess.run([render, "--preset-file", preset_file, "--format", "wav32f", "--quiet", "-o", out_dir,
+def measure(render, preset_file, corpus, clips, out_dir, settings=()):
+    """{clip: (loudness LUFS, peak dBFS)} of one preset document, with any
+    "ID=VALUE" settings applied on top."""
+    sets = [a for setting in settings for a in ("--set", setting)]
+    subprocess.run([render, "--preset-file", preset_file, *sets, "--format", "wav32f", "--quiet", "-o", out_dir,
                     *[os.path.join(corpus, c + ".wav") for c in clips]], check=True)
     result = {}
     for c in clips:
@@ -108,6 +115,38 @@ def master_change(offsets, peaks):
         change -= MASTER_STEP_DB
     fits = low <= change <= high and change <= ceiling + 1e-9
     return round(float(change), 1), fits
+
+
+def document_value(preset_file, parameter_id):
+    text = open(preset_file, encoding="utf-8").read()
+    found = re.search(r'id="%s" value="([^"]+)"' % re.escape(parameter_id), text)
+    if found is None:
+        raise SystemExit("%s: no %s in the document" % (preset_file, parameter_id))
+    return float(found.group(1))
+
+
+def distance_after_master(offsets, peaks):
+    """Worst distance from the reference (LU) once the master is changed."""
+    change, _ = master_change(offsets, peaks)
+    return max(abs(o + change) for o in offsets)
+
+
+def stage_inputs(render, preset_file, corpus, clips, reference, out_dir):
+    """-> (input change in dB, fits, worst distance in LU) for the
+    smallest input change that levels the preset, else the best one tried."""
+    base = document_value(preset_file, INPUT_GAIN_ID)
+    best = None
+    for step in sorted(INPUT_STEPS_DB, key=abs):
+        r = measure(render, preset_file, corpus, clips, out_dir, ["%s=%g" % (INPUT_GAIN_ID, base + step)])
+        offsets = [r[c][0] - reference[c][0] for c in clips]
+        peaks = [r[c][1] for c in clips]
+        _, fits = master_change(offsets, peaks)
+        candidate = (step, fits, distance_after_master(offsets, peaks))
+        if fits:
+            return candidate
+        if best is None or candidate[2] < best[2]:
+            best = candidate
+    return best
 
 
 def write_masters(changes):
@@ -139,6 +178,8 @@ def main():
     parser.add_argument("--corpus", default=os.path.join(ROOT, "out", "corpus"))
     parser.add_argument("--presets", default=os.path.join(ROOT, "resources", "presets"))
     parser.add_argument("--write", action="store_true", help="set the masters in tools/make_presets.py")
+    parser.add_argument("--stage-inputs", action="store_true",
+                        help="for presets the master cannot level, try their input staging")
     args = parser.parse_args()
 
     clips = ensure_corpus(args.corpus)
@@ -176,6 +217,21 @@ def main():
     if stuck:
         print("Cannot meet +-%.1f LU and %.1f dBFS on every clip by the master alone: %s"
               % (LOUDNESS_TOLERANCE_LU, PEAK_CEILING_DBFS, ", ".join(stuck)))
+    if stuck and args.stage_inputs:
+        print()
+        print("Input staging (%s, %s dB from the document's value; master re-centred):"
+              % (INPUT_GAIN_ID, "/".join("%+g" % s for s in INPUT_STEPS_DB)))
+        print("| preset | distance by the master alone | input change | distance after it |")
+        print("|---|---|---|---|")
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in stuck:
+                preset = next(p for p in make_presets.PRESETS if p["name"] == name)
+                r = results[name]
+                alone = distance_after_master([r[c][0] - reference[c][0] for c in clips], [r[c][1] for c in clips])
+                step, fits, distance = stage_inputs(args.render, os.path.join(args.presets, preset["file"]),
+                                                    args.corpus, clips, reference, tmp)
+                print("| %s | %.1f LU | %+g dB | %.1f LU%s |" % (name, alone, step, distance,
+                                                             "" if fits else " (does not fit)"))
     if args.write:
         if changes[REFERENCE] != 0.0:
             raise SystemExit("\"%s\" peaks above the ceiling: lower its level first" % REFERENCE)
