@@ -151,6 +151,8 @@ def main():
     ap.add_argument("--lr-half-life", type=float, default=3000)
     ap.add_argument("--lr-floor", type=float, default=2e-5)
     ap.add_argument("--val-minutes", type=float, default=6.0)
+    ap.add_argument("--from-best", action="store_true",
+                    help="resume from <model>_aa_best.pt with a fresh optimiser (after a run drifted off the ESR goals)")
     args = ap.parse_args()
     torch.set_num_threads(1)
     kind = args.model
@@ -203,7 +205,10 @@ def main():
         opt.load_state_dict(ck["opt"])
         step, best, cpu_s = ck["step"], ck["best"], ck["cpu_seconds"]
         history = json.load(open(hist_path)) if os.path.exists(hist_path) else []
-        print("resumed at step %d" % step, flush=True)
+        if args.from_best:
+            model.load_state_dict(torch.load(best_path)["model"])
+            opt = torch.optim.Adam(model.parameters(), lr=args.lr)
+        print("resumed at step %d%s" % (step, " from the best checkpoint" if args.from_best else ""), flush=True)
 
     def validation():
         model.eval()
