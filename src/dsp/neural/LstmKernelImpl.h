@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE__))
 #include <immintrin.h>
 #define VANTOR_X86_MIN_MAX 1
 #else
