@@ -66,7 +66,8 @@ def sine_frequencies(rng, n, low_hz=60.0, high_hz=9000.0):
 @torch.no_grad()
 def teacher_targets(teacher, freqs, levels_db, knobs, batch=128):
     """-> inputs and alias-free targets over one second (indexed by phase),
-    and the teacher's LSTM state at every STATE_STRIDE-th phase."""
+    the teacher's LSTM state at every STATE_STRIDE-th phase, and its
+    non-harmonic over harmonic energy per sine (dB)."""
     settle = RATE // 2
     n = np.arange(settle + RATE)
     phases = RATE // STATE_STRIDE
@@ -108,7 +109,7 @@ def teacher_targets(teacher, freqs, levels_db, knobs, batch=128):
           "energy %.1f dB median, %.1f dB worst" % (len(freqs), 20 * np.log10(drift.max() + 1e-30),
                                                    (settle - RATE // 4) / RATE, np.median(alias), alias.max()),
           flush=True)
-    return np.concatenate(xs), np.concatenate(ys), np.concatenate(hs), np.concatenate(cs)
+    return np.concatenate(xs), np.concatenate(ys), np.concatenate(hs), np.concatenate(cs), alias
 
 
 @torch.no_grad()
@@ -180,15 +181,19 @@ def main():
     with open(teacher_path, "rb") as f:
         teacher_id = "%08x" % (zlib.crc32(f.read()) & 0xffffffff)
     cache = os.path.join(args.data_dir, "%s_sines_%d_%s.npz" % (kind, args.sines, teacher_id))
-    if os.path.exists(cache):
-        z = np.load(cache)
-        sx, sy, sh, sc = z["x"], z["y"], z["h"], z["c"]
+    z = np.load(cache) if os.path.exists(cache) else None
+    if z is not None and "alias_db" in z:
+        sx, sy, sh, sc, s_alias = z["x"], z["y"], z["h"], z["c"], z["alias_db"]
         print("sine targets from %s" % cache, flush=True)
     else:
-        sx, sy, sh, sc = teacher_targets(teacher, freqs, levels, knobs)
-        np.savez(cache + ".tmp.npz", x=sx, y=sy, h=sh, c=sc)
+        sx, sy, sh, sc, s_alias = teacher_targets(teacher, freqs, levels, knobs)
+        np.savez(cache + ".tmp.npz", x=sx, y=sy, h=sh, c=sc, alias_db=s_alias)
         os.replace(cache + ".tmp.npz", cache)
         print("sine targets in %.0f s" % (time.time() - t0), flush=True)
+    # Most sines hardly alias; half of the sine rows are drawn in proportion
+    # to how much the teacher aliases on them, so the updates meet the fold.
+    alias_share = 10 ** (s_alias / 10)
+    sine_odds = 0.5 / len(s_alias) + 0.5 * alias_share / alias_share.sum()
     s_pe = np.mean(train.pre_emph(sy) ** 2, 1).astype(np.float32)
     s_plain = np.mean(sy ** 2, 1).astype(np.float32)
 
@@ -276,7 +281,7 @@ def main():
         for r, (i, o) in enumerate(zip(ci, off)):
             x[ns + r], y[ns + r], k[ns + r] = tx[i, o:o + L], ty[i, o:o + L], tk[i]
             w_pe[ns + r], w_pl[ns + r] = 1.0 / e_pe[i], 1.0 / e_plain[i]
-        si = rng.integers(0, len(sx), nsin)
+        si = rng.choice(len(sx), nsin, p=sine_odds)
         ph = rng.integers(0, RATE // STATE_STRIDE, nsin)
         idx = (ph[:, None] * STATE_STRIDE + np.arange(L)[None]) % RATE
         for r in range(nsin):
