@@ -272,6 +272,8 @@ def main():
         x = np.zeros((B, L), np.float32)
         y = np.zeros((B, L), np.float32)
         k = np.zeros(B, np.float32)
+        # silence at any knob value: the export trims one DC offset for all of them
+        k[:ns] = rng.uniform(0.0, 1.0, ns)
         w_pe = np.zeros(B, np.float32)
         w_pl = np.zeros(B, np.float32)
         h0 = np.zeros((B, 32), np.float32)
