@@ -692,6 +692,14 @@ def document_text(preset):
             + element("state", root_attributes, 0, children) + "\r\n")
 
 
+# The size every built-in preset document must have, in bytes (inclusive).
+DOCUMENT_BYTES = (3134, 3922)
+
+
+def document_size_fits(data):
+    return DOCUMENT_BYTES[0] <= len(data) <= DOCUMENT_BYTES[1]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--out-dir", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -709,8 +717,9 @@ def main():
     for preset in PRESETS:
         data = document_text(preset).encode("utf-8")
         path = os.path.join(args.out_dir, preset["file"])
-        if not 3134 <= len(data) <= 3922:
-            print("%-22s %5d bytes: outside 3134-3922" % (preset["name"], len(data)), file=sys.stderr)
+        if not document_size_fits(data):
+            print("%-22s %5d bytes: outside %d-%d" % ((preset["name"], len(data)) + DOCUMENT_BYTES),
+                  file=sys.stderr)
             differing += 1
         if args.check:
             with open(path, "rb") as existing:

@@ -165,7 +165,16 @@ def write_masters(changes):
         if call is None:
             raise SystemExit("%s: no amp() call to set the master in" % name)
         args = [a.strip() for a in call.group(1).split(",")]
-        args[6] = "%.1f" % (float(args[6]) + change)
+        master = round(float(args[6]) + change, 1)
+        preset = next(p for p in make_presets.PRESETS if p["name"] == name)
+        trial = dict(preset, values=dict(preset["values"], master=master))
+        if not make_presets.document_size_fits(make_presets.document_text(trial).encode("utf-8")):
+            # a master whose float32 decimal is long can push the document past
+            # its size; a multiple of 0.5 dB is exact in float32 and short
+            shorter = round(master * 2.0) / 2.0
+            print("%s: master %.1f dB makes the document too long, %.1f dB instead" % (name, master, shorter))
+            master = shorter
+        args[6] = "%.1f" % master
         block = block[:call.start(1)] + ", ".join(args) + block[call.end(1):]
         source = source[:start] + block + source[end:]
     open(path, "w", encoding="utf-8").write(source)
