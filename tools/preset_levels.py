@@ -111,9 +111,14 @@ def master_change(offsets, peaks):
     ceiling = PEAK_CEILING_DBFS - max(peaks)
     change = min(0.5 * (low + high), ceiling)
     change = np.floor(change / MASTER_STEP_DB + 0.5) * MASTER_STEP_DB
+    # when the window is narrower than a step, the rounded middle can fall
+    # just outside it while a step inside it exists
+    inside = np.arange(np.ceil(low / MASTER_STEP_DB - 1e-9), np.floor(min(high, ceiling) / MASTER_STEP_DB + 1e-9) + 1)
+    if not low <= change <= high and len(inside):
+        change = inside[np.argmin(np.abs(inside * MASTER_STEP_DB - change))] * MASTER_STEP_DB
     if change > ceiling:
         change -= MASTER_STEP_DB
-    fits = low <= change <= high and change <= ceiling + 1e-9
+    fits = low - 1e-9 <= change <= high + 1e-9 and change <= ceiling + 1e-9
     return round(float(change), 1), fits
 
 
