@@ -131,9 +131,10 @@ def document_value(preset_file, parameter_id):
 
 
 def distance_after_master(offsets, peaks):
-    """Worst distance from the reference (LU) once the master is changed."""
-    change, _ = master_change(offsets, peaks)
-    return max(abs(o + change) for o in offsets)
+    """-> (worst distance from the reference in LU once the master is
+    changed, whether that change meets both limits)."""
+    change, fits = master_change(offsets, peaks)
+    return max(abs(o + change) for o in offsets), fits
 
 
 def stage_inputs(render, preset_file, corpus, clips, reference, out_dir):
@@ -145,8 +146,8 @@ def stage_inputs(render, preset_file, corpus, clips, reference, out_dir):
         r = measure(render, preset_file, corpus, clips, out_dir, ["%s=%g" % (INPUT_GAIN_ID, base + step)])
         offsets = [r[c][0] - reference[c][0] for c in clips]
         peaks = [r[c][1] for c in clips]
-        _, fits = master_change(offsets, peaks)
-        candidate = (step, fits, distance_after_master(offsets, peaks))
+        distance, fits = distance_after_master(offsets, peaks)
+        candidate = (step, fits, distance)
         if fits:
             return candidate
         if best is None or candidate[2] < best[2]:
@@ -241,7 +242,7 @@ def main():
             for name in stuck:
                 preset = next(p for p in make_presets.PRESETS if p["name"] == name)
                 r = results[name]
-                alone = distance_after_master([r[c][0] - reference[c][0] for c in clips], [r[c][1] for c in clips])
+                alone, _ = distance_after_master([r[c][0] - reference[c][0] for c in clips], [r[c][1] for c in clips])
                 step, fits, distance = stage_inputs(args.render, os.path.join(args.presets, preset["file"]),
                                                     args.corpus, clips, reference, tmp)
                 print("| %s | %.1f LU | %+g dB | %.1f LU%s |" % (name, alone, step, distance,
