@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/TransposedBiquad.h"
+
 namespace Vantor::Cli
 {
 // Integrated loudness after ITU-R BS.1770-4 (K-weighting, 400 ms blocks with
@@ -21,18 +23,7 @@ public:
     double getIntegratedLoudness() const;
 
 private:
-    struct Biquad
-    {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double z1 = 0, z2 = 0;
-        double process (double x) noexcept
-        {
-            const auto y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    using Biquad = TransposedBiquad<double>;
 
     struct ChannelFilter
     {

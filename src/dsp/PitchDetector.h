@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "core/TransposedBiquad.h"
+
 namespace Vantor
 {
 // What one analysis found: a fundamental frequency, or none (0 Hz) when the
@@ -61,19 +63,7 @@ public:
     double getAnalysisRate() const noexcept { return analysisRate; }
 
 private:
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
-
-        float process (float x) noexcept
-        {
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    using Biquad = TransposedBiquad<float>;
 
     static constexpr int numLowPassSections = 4;
     static constexpr int maximumKeyMaxima = 128;
