@@ -148,10 +148,16 @@ def main():
     ap.add_argument("--sine-weight", type=float, default=1.0)
     ap.add_argument("--plain-weight", type=float, default=1.0)
     ap.add_argument("--sil-weight", type=float, default=0.01)
+    ap.add_argument("--fold-weight", type=float, default=0.0,
+                    help="weight of the log of the non-harmonic energy in the student's sines")
+    ap.add_argument("--fold-min-hz", type=float, default=400.0,
+                    help="lowest sine frequency that the log term sees")
     ap.add_argument("--lr", type=float, default=2e-4)
     ap.add_argument("--lr-half-life", type=float, default=3000)
     ap.add_argument("--lr-floor", type=float, default=2e-5)
     ap.add_argument("--val-minutes", type=float, default=6.0)
+    ap.add_argument("--student", default=None,
+                    help="checkpoint the student starts from on a fresh run (default: a copy of the teacher)")
     ap.add_argument("--from-best", action="store_true",
                     help="resume from <model>_aa_best.pt with a fresh optimiser (after a run drifted off the ESR goals)")
     args = ap.parse_args()
@@ -198,7 +204,7 @@ def main():
     s_plain = np.mean(sy ** 2, 1).astype(np.float32)
 
     model = train.Model(in_gain)
-    model.load_state_dict(teacher.state_dict())
+    model.load_state_dict(torch.load(args.student)["model"] if args.student else teacher.state_dict())
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     last = os.path.join(args.ckpt_dir, "%s_aa_last.pt" % kind)
     best_path = os.path.join(args.ckpt_dir, "%s_aa_best.pt" % kind)
@@ -255,7 +261,7 @@ def main():
     cpu0 = time.process_time()
     if not history:
         h = validation()
-        h["teacher"] = True
+        h["teacher"] = args.student is None
         history.append(h)
         show(h)
     t_start = t_val = time.time()
@@ -292,6 +298,25 @@ def main():
             w_pe[row] = args.sine_weight / s_pe[si[r]]
             w_pl[row] = args.sine_weight / s_plain[si[r]]
             h0[row], c0[row] = sh[si[r], ph[r]], sc[si[r], ph[r]]
+        fold_rows = [r for r in range(nsin) if freqs[si[r]] >= args.fold_min_hz]
+
+        def fold_loss(out, c):
+            """Mean over the sine rows of log10(non-harmonic over target energy):
+            in the log, the last decibels of folding weigh as much as the first."""
+            terms = []
+            for r in fold_rows:
+                row = ns + ncirc + r
+                f0 = float(freqs[si[r]])
+                t = torch.from_numpy(idx[r, c:c + train.TBPTT].astype(np.float64) / RATE)
+                ks = torch.arange(1, int((RATE / 2 - 1) // f0) + 1, dtype=torch.float64)
+                arg = 2 * math.pi * f0 * t[:, None] * ks[None]
+                basis = torch.cat((torch.ones(len(t), 1, dtype=torch.float64), torch.cos(arg), torch.sin(arg)), 1)
+                q = torch.linalg.qr(basis)[0].float()
+                o = out[row]
+                rest = o - q @ (q.T @ o)
+                terms.append(torch.log10((rest ** 2).mean() / float(s_plain[si[r]]) + 1e-12))
+            return torch.stack(terms).mean()
+
         inp = torch.from_numpy(np.stack([x, np.broadcast_to(k[:, None], x.shape)], -1).astype(np.float32))
         tgt = torch.from_numpy(y)
         wpe, wpl = torch.from_numpy(w_pe), torch.from_numpy(w_pl)
@@ -312,6 +337,8 @@ def main():
                 + ((args.plain_weight * plain[music] + dc[music]) * wpl[music]).mean()
             sil = (out[:ns].mean(1) ** 2 + (out[:ns] ** 2).mean(1)).mean() / 1e-6
             loss = loss + args.sil_weight * sil
+            if args.fold_weight > 0 and len(fold_rows):
+                loss = loss + args.fold_weight * fold_loss(out, c)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Reference circuits of the two neural models and their simulation.
 
-The training targets come from these circuits, simulated at 96 kHz by the
+The training targets come from these circuits, simulated at 384 kHz by the
 small Newton solver in circuit.c (built on first use with gcc) and brought
-down to 48 kHz with a polyphase low-pass.  `--check` runs the same netlist
+down to 48 kHz with a polyphase low-pass.  Eight times the output rate keeps
+the targets clean of aliasing: at 96 kHz the folded harmonics of a 5 kHz
+tone at -12 dBFS sat 23 dB (overdrive, full drive) and 32 dB (amp, full
+gain) below the harmonics, and the networks learned them as part of the
+sound; at 384 kHz they sit 64 and 60 dB below.  `--check` runs the same netlist
 through ngspice on a short clip and prints the agreement.
 
 Overdrive ("ts808"): op-amp overdrive, input 0 dBFS = 1 V peak.
@@ -51,8 +55,9 @@ import numpy as np
 from scipy import signal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SIM_RATE = 96000
 OUT_RATE = 48000
+OVERSAMPLING = 8
+SIM_RATE = OUT_RATE * OVERSAMPLING
 OUT_GAIN_TS = 0.5       # fixed level of the overdrive
 OUT_SCALE_AMP = 160.0   # volts at the last plate for full scale
 
@@ -222,26 +227,26 @@ def amp_netlist(gain):
     return nl
 
 
-def run_circuit(kind, x48, knob, return_96k=False):
-    """Process a 48 kHz input (1.0 = 1 V) through the circuit at 96 kHz."""
-    x96 = signal.resample_poly(np.asarray(x48, dtype=np.float64), 2, 1)
+def run_circuit(kind, x48, knob, return_sim_rate=False):
+    """Process a 48 kHz input (1.0 = 1 V) through the circuit at SIM_RATE."""
+    x_sim = signal.resample_poly(np.asarray(x48, dtype=np.float64), OVERSAMPLING, 1)
     if kind == "ts808":
         nl = ts808_netlist(knob)
-        y96 = nl.simulate(x96, 0.0, "out", maxstep=0.5) * OUT_GAIN_TS
+        y_sim = nl.simulate(x_sim, 0.0, "out", maxstep=0.5) * OUT_GAIN_TS
     elif kind == "amp":
         nl = amp_netlist(knob)
-        y96 = -nl.simulate(x96, 300.0, "out", maxstep=20.0) / OUT_SCALE_AMP
+        y_sim = -nl.simulate(x_sim, 300.0, "out", maxstep=20.0) / OUT_SCALE_AMP
     else:
         raise ValueError(kind)
     if nl.fails:
         print("warning: %d samples without convergence" % nl.fails, file=sys.stderr)
-    if return_96k:
-        return y96, x96, nl
-    return signal.resample_poly(y96, 1, 2)
+    if return_sim_rate:
+        return y_sim, x_sim, nl
+    return signal.resample_poly(y_sim, 1, OVERSAMPLING)
 
 
 def check_ngspice(kind, knob, seconds=0.15, seed=7):
-    """Compare the solver with ngspice on a short clip (at 96 kHz)."""
+    """Compare the solver with ngspice on a short clip (at SIM_RATE)."""
     sys.path.insert(0, os.path.dirname(HERE))
     import synth_di
     x48 = synth_di.performance(seconds + 0.3, OUT_RATE, seed, synth_di.parse_mix("chords=1,chug=1,lead=0,arp=0,silence=0"))
@@ -249,14 +254,14 @@ def check_ngspice(kind, knob, seconds=0.15, seed=7):
     x48 = x48 / np.max(np.abs(x48)) * 0.5
     # both solvers start from the DC point of a silent input
     x48 *= np.minimum(1.0, np.arange(len(x48)) / (0.005 * OUT_RATE))
-    y96, x96, nl = run_circuit(kind, x48, knob, return_96k=True)
+    y_sim, x_sim, nl = run_circuit(kind, x48, knob, return_sim_rate=True)
     vcc = 300.0 if kind == "amp" else 0.0
     step = 1.0 / SIM_RATE
     with tempfile.TemporaryDirectory() as td:
         res = os.path.join(td, "out.txt")
-        t = np.arange(len(x96)) * step
+        t = np.arange(len(x_sim)) * step
         cir = os.path.join(td, "c.cir")
-        open(cir, "w").write(nl.spice(vcc, t, x96, res, "out", step))
+        open(cir, "w").write(nl.spice(vcc, t, x_sim, res, "out", step))
         t0 = time.time()
         subprocess.run(["ngspice", "-b", cir], capture_output=True, text=True)
         t_spice = time.time() - t0
@@ -264,7 +269,7 @@ def check_ngspice(kind, knob, seconds=0.15, seed=7):
     ys = np.interp(t, d[:, 0], d[:, 1])
     ys = ys * (OUT_GAIN_TS if kind == "ts808" else -1.0 / OUT_SCALE_AMP)
     skip = int(0.01 * SIM_RATE)
-    err = ys[skip:] - y96[skip:]
+    err = ys[skip:] - y_sim[skip:]
     esr = np.sum(err ** 2) / np.sum(ys[skip:] ** 2)
     print("%s knob %.2f: ngspice vs solver over %.2f s: ESR %.2e, max |diff| %.2e (peak %.3f), ngspice %.1f s" % (
         kind, knob, len(t) * step, esr, np.max(np.abs(err)), np.max(np.abs(ys)), t_spice))
@@ -278,7 +283,7 @@ def main():
     args = ap.parse_args()
     if args.dc:
         for g in (0.0, 0.5, 1.0):
-            _, _, nl = run_circuit("amp", np.zeros(4800), g, return_96k=True)
+            _, _, nl = run_circuit("amp", np.zeros(4800), g, return_sim_rate=True)
             print("amp gain %.1f:" % g, {k: round(v, 2) for k, v in nl.vdc.items()})
     if args.check:
         for kind, k in (("ts808", 0.0), ("ts808", 1.0), ("amp", 0.5), ("amp", 1.0)):

@@ -91,7 +91,9 @@ class Model(torch.nn.Module):
 
 
 def cache_path(kind, data_dir, performances):
-    name = "%s_data_x%d.npz" % (kind, performances) if performances > 1 else "%s_data.npz" % kind
+    # named by the simulation rate: targets from another rate are another data set
+    rate = "_sim%dk" % (circuits.SIM_RATE // 1000)
+    name = "%s_data_x%d%s.npz" % (kind, performances, rate) if performances > 1 else "%s_data%s.npz" % (kind, rate)
     return os.path.join(data_dir, name)
 
 
