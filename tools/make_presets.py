@@ -245,7 +245,7 @@ PRESETS = [
                "the mids just under flat; the modern 4x12 blend with a dark edge mic "
                "under it for weight. Keeps the player's EQ page.",
          values=merge(ts808(0.15, 6.0, 2.0),
-                      amp(0.72, -46.0, 3.0, 2.0, -1.5, 1.5, -5.8, assault=25.0),
+                      amp(0.72, -46.0, 3.0, 2.0, -1.5, 1.5, -5.9, assault=25.0),
                       cab("Kestrel - Mix Modern", 1.5, "GraveyardGiggles", -4.0)),
          howler=None, absent=NO_STEREO_PEDALS_EQ, no_value=["irProcessingEnabled"], legacy=True),
 
@@ -291,7 +291,7 @@ PRESETS = [
                "Closed 2x12 with a dark 4x12 edge mic.",
          values=merge(ts808(0.125, 7.0, 1.0),
                       tweaker(0.0, 0.0, 3.0, -1.0, -5.0),
-                      amp(0.6875, -50.0, 2.0, 3.0, -1.0, 1.0, -8.7, assault=20.0),
+                      amp(0.6875, -50.0, 2.0, 3.0, -1.0, 1.0, -8.8, assault=20.0),
                       eq(2, 3, -2, -3, 0, 1.5, 1, -2, -4),
                       cab("Rhythm - Bald Beauty", 0.0, "GraveyardGiggles", -2.0)),
          howler=None, legacy=True),
@@ -301,7 +301,7 @@ PRESETS = [
                "push at moderate drive, mids up on the amp and the EQ at 500 Hz-1 kHz, "
                "lows and air trimmed, the gate nearly open. Ribbon-miked closed 2x12.",
          values=merge(ts808(0.375, 2.0, -1.0),
-                      amp(0.3125, -20.0, 0.0, -1.0, 5.0, 1.0, -10.5),
+                      amp(0.3125, -20.0, 0.0, -1.0, 5.0, 1.0, -10.6),
                       eq(-3, -1, 1, 3, 3.5, 1.5, 0, -1.5, -3),
                       cab("FretNotMyFriend", 2.0)),
          howler=None, legacy=True),
@@ -379,7 +379,7 @@ PRESETS = [
                "presence and treble up for cut, a tight gate, master down. Downtuned "
                "4x12.",
          values=merge(ts808(0.125, 8.0, 1.0),
-                      amp(0.875, -50.0, 3.0, 2.0, 1.0, 2.0, -2.6, assault=40.0),
+                      amp(0.875, -50.0, 3.0, 2.0, 1.0, 2.0, -2.7, assault=40.0),
                       eq(1, 2, -1.5, -2, 0, 1.5, 1, -2, -4),
                       cab("Downtuned - Gonnojira", 0.0)),
          howler=None, legacy=True),
@@ -400,7 +400,7 @@ PRESETS = [
                "the EQ rolls off everything above 4 kHz; a gentle gate for sustain. "
                "Ribbon-miked cabinets.",
          values=merge(ts808(0.5, 4.0, -2.0),
-                      amp(0.75, -28.0, -1.0, 1.0, 4.0, -1.0, -12.0, assault=10.0),
+                      amp(0.75, -28.0, -1.0, 1.0, 4.0, -1.0, -12.1, assault=10.0),
                       eq(-3, 0, 0, 2, 3, 1, -1, -4, -6),
                       cab("FretNotMyFriend", 1.0, "MarshmallowMauler", -4.0)),
          howler=None, legacy=True),
@@ -420,7 +420,7 @@ PRESETS = [
                "before the amp (lows out, both mids up), Assault at a third. Closed "
                "2x12 off axis.",
          values=merge(tweaker(1.0, 0.0, 3.0, 2.0, -4.0),
-                      amp(0.625, -40.0, 2.0, 1.0, 2.0, 1.0, -5.8, assault=35.0),
+                      amp(0.625, -40.0, 2.0, 1.0, 2.0, 1.0, -5.9, assault=35.0),
                       eq(0, 1, 0, 1, 1, 1, 0, -2, -3),
                       cab("Rhythm - Bald Beauty", 0.0)),
          howler=None, legacy=True),
@@ -431,7 +431,7 @@ PRESETS = [
                "fuzzy edge, the EQ keeps only the middle of the band (like an old "
                "horn). Small open 1x10 combo.",
          values=merge(ts808(0.5625, -2.0, -4.0),
-                      amp(0.375, -15.0, -4.0, -2.0, 4.0, -3.0, -4.8),
+                      amp(0.375, -15.0, -4.0, -2.0, 4.0, -3.0, -4.9),
                       eq(-8, -4, 1, 3, 4, 1, -3, -8, -12),
                       cab("SoundsLikeAPlan", 2.0)),
          howler=None, legacy=True),
@@ -546,7 +546,7 @@ PRESETS = [
                "master far down. Chainsaw 4x12 with the downtuned one.",
          values=merge(ts808(0.0, 10.0, 2.0),
                       tweaker(2.0, 0.0, 3.0, 0.0, -6.0),
-                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.8, assault=80.0),
+                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.7, assault=80.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 1.0, "Downtuned - Gonnojira", -3.0)),
          howler={}, legacy=False),
@@ -556,7 +556,7 @@ PRESETS = [
                "Tweaker and EQ round off the top, gate almost off. Warm "
                "ribbon-miked 1x12.",
          values=merge(tweaker(3.0, -4.0, -1.0, 1.0, 2.0),
-                      amp(0.0, -5.0, -4.0, 2.0, 0.0, -4.0, 5.7),
+                      amp(0.0, -5.0, -4.0, 2.0, 0.0, -4.0, 5.8),
                       eq(-2, 1, 2, 1, 0, -2, -4, -6, -8),
                       cab("StrummingShenanigans", 1.0)),
          howler={}, legacy=False),
