@@ -128,6 +128,23 @@ def alias_figures(model, knobs=VAL_KNOBS, freqs=tuple(ALIAS_GOAL_DB), level_db=-
     return res
 
 
+def fold_log_ratio(outputs, f0s, sample_numbers, energies):
+    """Mean over sines of log10(non-harmonic energy of the output over the
+    target's energy): in the log, the last decibels of folding weigh as much
+    as the first.  Each output is projected off DC and the harmonics of its
+    f0 below Nyquist; sample_numbers are its phases (modulo one second)."""
+    terms = []
+    for o, f0, n, energy in zip(outputs, f0s, sample_numbers, energies):
+        t = torch.from_numpy(n.astype(np.float64) / RATE)
+        ks = torch.arange(1, int((RATE / 2 - 1) // f0) + 1, dtype=torch.float64)
+        arg = 2 * math.pi * f0 * t[:, None] * ks[None]
+        basis = torch.cat((torch.ones(len(t), 1, dtype=torch.float64), torch.cos(arg), torch.sin(arg)), 1)
+        q = torch.linalg.qr(basis)[0].float()
+        rest = o - q @ (q.T @ o)
+        terms.append(torch.log10((rest ** 2).mean() / energy + 1e-12))
+    return torch.stack(terms).mean()
+
+
 def alias_excess(res):
     """dB by which the worst goal is missed at full knob (negative: all met)."""
     return max(res["1.0/%d" % f] - g for f, g in ALIAS_GOAL_DB.items())
@@ -299,23 +316,9 @@ def main():
             w_pl[row] = args.sine_weight / s_plain[si[r]]
             h0[row], c0[row] = sh[si[r], ph[r]], sc[si[r], ph[r]]
         fold_rows = [r for r in range(nsin) if freqs[si[r]] >= args.fold_min_hz]
-
-        def fold_loss(out, c):
-            """Mean over the sine rows of log10(non-harmonic over target energy):
-            in the log, the last decibels of folding weigh as much as the first."""
-            terms = []
-            for r in fold_rows:
-                row = ns + ncirc + r
-                f0 = float(freqs[si[r]])
-                t = torch.from_numpy(idx[r, c:c + train.TBPTT].astype(np.float64) / RATE)
-                ks = torch.arange(1, int((RATE / 2 - 1) // f0) + 1, dtype=torch.float64)
-                arg = 2 * math.pi * f0 * t[:, None] * ks[None]
-                basis = torch.cat((torch.ones(len(t), 1, dtype=torch.float64), torch.cos(arg), torch.sin(arg)), 1)
-                q = torch.linalg.qr(basis)[0].float()
-                o = out[row]
-                rest = o - q @ (q.T @ o)
-                terms.append(torch.log10((rest ** 2).mean() / float(s_plain[si[r]]) + 1e-12))
-            return torch.stack(terms).mean()
+        fold_out_rows = [ns + ncirc + r for r in fold_rows]
+        fold_f0 = [float(freqs[si[r]]) for r in fold_rows]
+        fold_energy = [float(s_plain[si[r]]) for r in fold_rows]
 
         inp = torch.from_numpy(np.stack([x, np.broadcast_to(k[:, None], x.shape)], -1).astype(np.float32))
         tgt = torch.from_numpy(y)
@@ -338,7 +341,8 @@ def main():
             sil = (out[:ns].mean(1) ** 2 + (out[:ns] ** 2).mean(1)).mean() / 1e-6
             loss = loss + args.sil_weight * sil
             if args.fold_weight > 0 and len(fold_rows):
-                loss = loss + args.fold_weight * fold_loss(out, c)
+                loss = loss + args.fold_weight * fold_log_ratio(
+                    out[fold_out_rows], fold_f0, idx[fold_rows, c:c + train.TBPTT], fold_energy)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
