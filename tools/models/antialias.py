@@ -13,7 +13,10 @@ Sine targets: every sine has a whole number of hertz, so one second at
 teacher runs 1.5 s from zero state; its last second is exactly periodic,
 and its DFT has the harmonics on the bins k f0 and the aliases elsewhere.
 Keeping the bins k f0 below Nyquist gives the target, indexed by the phase
-(sample number modulo 48000).  A training example starts at a phase that
+(sample number modulo 48000).  With --sine-targets circuit the same is done
+to the circuit's output, simulated at its own rate: the teachers learned
+even harmonics and folded targets that the circuits do not have, and the
+circuit's harmonics agree with the circuit data the student also learns.  A training example starts at a phase that
 is a multiple of STATE_STRIDE samples, from the teacher's LSTM state at
 that phase (so that slow settling of the circuit's coupling and bias
 networks needs no long warm-up), warms up on its own for train.WARM
@@ -44,6 +47,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import aliasing  # noqa: E402
+import circuits  # noqa: E402
 import train  # noqa: E402
 
 RATE = train.RATE
@@ -63,11 +67,29 @@ def sine_frequencies(rng, n, low_hz=60.0, high_hz=9000.0):
     return np.array(out)
 
 
+def harmonics_only(second, freqs):
+    """Each row's one periodic second with every bin but DC and the
+    harmonics of its frequency removed."""
+    spectrum = np.fft.rfft(second, axis=1)
+    keep = np.zeros_like(spectrum)
+    for r, fr in enumerate(freqs):
+        bins = np.arange(0, RATE // 2 + 1, fr)
+        keep[r, bins] = spectrum[r, bins]
+    return np.fft.irfft(keep, RATE, axis=1)
+
+
+def circuit_outputs(kind, x, knobs):
+    """Each row of x through the circuit (simulated at the circuit's own
+    rate, so its harmonics are the circuit's and do not fold)."""
+    return np.stack([circuits.run_circuit(kind, row, float(k)) for row, k in zip(x, knobs)])
+
+
 @torch.no_grad()
-def teacher_targets(teacher, freqs, levels_db, knobs, batch=128):
+def teacher_targets(teacher, freqs, levels_db, knobs, batch=128, circuit_kind=None):
     """-> inputs and alias-free targets over one second (indexed by phase),
     the teacher's LSTM state at every STATE_STRIDE-th phase, and its
-    non-harmonic over harmonic energy per sine (dB)."""
+    non-harmonic over harmonic energy per sine (dB).  With circuit_kind the
+    targets are the circuit's harmonics instead of the teacher's."""
     settle = RATE // 2
     n = np.arange(settle + RATE)
     phases = RATE // STATE_STRIDE
@@ -89,24 +111,27 @@ def teacher_targets(teacher, freqs, levels_db, knobs, batch=128):
             outs.append(o[..., 0])
         y = torch.cat(outs, 1).numpy().astype(np.float64)
         second = y[:, settle:]
-        spectrum = np.fft.rfft(second, axis=1)
-        keep = np.zeros_like(spectrum)
-        for r, fr in enumerate(f):
-            bins = np.arange(0, RATE // 2 + 1, fr)
-            keep[r, bins] = spectrum[r, bins]
-        clean = np.fft.irfft(keep, RATE, axis=1)
+        teacher_clean = harmonics_only(second, f)
+        alias.append(10 * np.log10(np.sum((second - teacher_clean) ** 2, 1) / np.sum(teacher_clean ** 2, 1)))
+        if circuit_kind:
+            y = circuit_outputs(circuit_kind, x, knobs[b0:b0 + batch])
+            second = y[:, settle:]
+            clean = harmonics_only(second, f)
+            print("circuit: %d of %d sines" % (b0 + len(f), len(freqs)), flush=True)
+        else:
+            clean = teacher_clean
         # one period back from the end of the settling must already look the same
         drift.append(np.sqrt(np.mean((y[:, settle - RATE // 4:settle] - y[:, -RATE // 4:]) ** 2, 1)
                              / np.mean(second ** 2, 1)))
-        alias.append(10 * np.log10(np.sum((second - clean) ** 2, 1) / np.sum(clean ** 2, 1)))
         # index by phase (sample number modulo one second)
         xs.append(np.roll(x[:, settle:], settle % RATE, axis=1))
         ys.append(np.roll(clean, settle % RATE, axis=1).astype(np.float32))
         hs.append(h_at)
         cs.append(c_at)
     drift, alias = np.concatenate(drift), np.concatenate(alias)
-    print("teacher on %d sines: settled to %.1f dB at worst after %.2f s; non-harmonic over harmonic "
-          "energy %.1f dB median, %.1f dB worst" % (len(freqs), 20 * np.log10(drift.max() + 1e-30),
+    print("%d sines: the %s settled to %.1f dB at worst after %.2f s; the teacher's non-harmonic over "
+          "harmonic energy %.1f dB median, %.1f dB worst" % (
+              len(freqs), "circuit" if circuit_kind else "teacher", 20 * np.log10(drift.max() + 1e-30),
                                                    (settle - RATE // 4) / RATE, np.median(alias), alias.max()),
           flush=True)
     return np.concatenate(xs), np.concatenate(ys), np.concatenate(hs), np.concatenate(cs), alias
@@ -161,6 +186,9 @@ def main():
     ap.add_argument("--performances", type=int, default=1, help="circuit performances per trained knob value")
     ap.add_argument("--train-seconds", type=float, default=20.0, help="length of each circuit performance")
     ap.add_argument("--sines", type=int, default=256)
+    ap.add_argument("--sine-targets", choices=("teacher", "circuit"), default="teacher",
+                    help="whose harmonics the sine targets keep: the teacher's, or the circuit's own "
+                         "(simulated at its rate; the teacher still gives the starting states)")
     ap.add_argument("--sine-rows", type=int, default=14, help="rows of each batch that are sines")
     ap.add_argument("--sine-weight", type=float, default=1.0)
     ap.add_argument("--plain-weight", type=float, default=1.0)
@@ -203,13 +231,15 @@ def main():
     # the targets take many minutes: keep them beside the circuit data, keyed by what makes them
     with open(teacher_path, "rb") as f:
         teacher_id = "%08x" % (zlib.crc32(f.read()) & 0xffffffff)
-    cache = os.path.join(args.data_dir, "%s_sines_%d_%s.npz" % (kind, args.sines, teacher_id))
+    source = "" if args.sine_targets == "teacher" else "_circuit%dk" % (circuits.SIM_RATE // 1000)
+    cache = os.path.join(args.data_dir, "%s_sines_%d_%s%s.npz" % (kind, args.sines, teacher_id, source))
     z = np.load(cache) if os.path.exists(cache) else None
     if z is not None and "alias_db" in z:
         sx, sy, sh, sc, s_alias = z["x"], z["y"], z["h"], z["c"], z["alias_db"]
         print("sine targets from %s" % cache, flush=True)
     else:
-        sx, sy, sh, sc, s_alias = teacher_targets(teacher, freqs, levels, knobs)
+        sx, sy, sh, sc, s_alias = teacher_targets(
+            teacher, freqs, levels, knobs, circuit_kind=kind if args.sine_targets == "circuit" else None)
         np.savez(cache + ".tmp.npz", x=sx, y=sy, h=sh, c=sc, alias_db=s_alias)
         os.replace(cache + ".tmp.npz", cache)
         print("sine targets in %.0f s" % (time.time() - t0), flush=True)
