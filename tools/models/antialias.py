@@ -189,6 +189,10 @@ def main():
     ap.add_argument("--sine-targets", choices=("teacher", "circuit"), default="teacher",
                     help="whose harmonics the sine targets keep: the teacher's, or the circuit's own "
                          "(simulated at its rate; the teacher still gives the starting states)")
+    ap.add_argument("--sine-max-dbfs", type=float, default=None,
+                    help="train only on the sines at or below this level")
+    ap.add_argument("--sine-min-hz", type=float, default=0.0,
+                    help="train only on the sines at or above this frequency")
     ap.add_argument("--sine-rows", type=int, default=14, help="rows of each batch that are sines")
     ap.add_argument("--sine-weight", type=float, default=1.0)
     ap.add_argument("--plain-weight", type=float, default=1.0)
@@ -247,6 +251,14 @@ def main():
     # to how much the teacher aliases on them, so the updates meet the fold.
     alias_share = 10 ** (s_alias / 10)
     sine_odds = 0.5 / len(s_alias) + 0.5 * alias_share / alias_share.sum()
+    # The networks never heard a sustained loud tone: far outside the DI's
+    # range they are far off the circuit, and learning that costs the DI.
+    chosen = freqs >= args.sine_min_hz
+    if args.sine_max_dbfs is not None:
+        chosen &= levels <= args.sine_max_dbfs
+    sine_odds = np.where(chosen, sine_odds, 0.0)
+    sine_odds /= sine_odds.sum()
+    print("training on %d of %d sines" % (chosen.sum(), len(chosen)), flush=True)
     s_pe = np.mean(train.pre_emph(sy) ** 2, 1).astype(np.float32)
     s_plain = np.mean(sy ** 2, 1).astype(np.float32)
 
