@@ -170,6 +170,36 @@ def fold_log_ratio(outputs, f0s, sample_numbers, energies):
     return torch.stack(terms).mean()
 
 
+def esr_goals_met(kind, res, silence_trimmed_dbfs):
+    return all(v["esr"] < ESR_GOAL[kind] for v in res.values()) and silence_trimmed_dbfs <= -55.0
+
+
+def blend(kind, d, paths, weights, best_path):
+    """Weight-space blends (1 - w) A + w B of two fine-tunes of one network:
+    between a run that kept the ESR and one that went further against
+    aliasing, the blend trades one for the other about linearly.  Keeps the
+    blend closest to the aliasing goals among those that meet the ESR goals."""
+    a, b = (torch.load(p)["model"] for p in paths)
+    model = train.Model(train.CONFIG[kind]["in_gain"])
+    best = float("inf")
+    for w in weights:
+        model.load_state_dict({name: (1 - w) * a[name] + w * b[name] for name in a})
+        model.eval()
+        res, _, _, sil_trim = train.validate(model, d)
+        al = alias_figures(model)
+        ok = esr_goals_met(kind, res, sil_trim)
+        print("blend %.2f: ESR %s | pre-emph %s | silence %.1f dBFS | aliasing %s | goals %s" % (
+            w, " ".join("%s:%.4f" % (k, v["esr"]) for k, v in res.items()),
+            " ".join("%.4f" % v["esr_pe"] for v in res.values()), sil_trim,
+            " ".join("%s:%.1f" % kv for kv in al.items()), "ESR ok" if ok else "ESR MISSED"), flush=True)
+        if ok and alias_excess(al) < best:
+            best = alias_excess(al)
+            torch.save({"model": model.state_dict(), "step": "blend %.2f" % w, "val": res, "aliasing": al,
+                        "in_gain": model.in_gain, "blend": {"from": paths, "weight": w}}, best_path)
+            print("best so far (aliasing %.1f dB from the goals)" % best, flush=True)
+    return best
+
+
 def alias_excess(res):
     """dB by which the worst goal is missed at full knob (negative: all met)."""
     return max(res["1.0/%d" % f] - g for f, g in ALIAS_GOAL_DB.items())
@@ -209,6 +239,10 @@ def main():
                     help="checkpoint the student starts from on a fresh run (default: a copy of the teacher)")
     ap.add_argument("--from-best", action="store_true",
                     help="resume from <model>_aa_best.pt with a fresh optimiser (after a run drifted off the ESR goals)")
+    ap.add_argument("--blend", nargs=2, metavar=("A", "B"),
+                    help="no training: validate blends of checkpoints A and B at --blend-weights and keep "
+                         "the best as <model>_aa_best.pt")
+    ap.add_argument("--blend-weights", default="0.3,0.4,0.5,0.6,0.7")
     args = ap.parse_args()
     torch.set_num_threads(1)
     kind = args.model
@@ -217,6 +251,11 @@ def main():
     train.TYPICAL_PERFORMANCES = min(train.TYPICAL_PERFORMANCES, args.performances)
     d = train.dataset(kind, args.data_dir)
     tx, ty, tk = d["train_x"], d["train_y"], d["train_k"]
+    if args.blend:
+        best = blend(kind, d, args.blend, [float(w) for w in args.blend_weights.split(",")],
+                     os.path.join(args.ckpt_dir, "%s_aa_best.pt" % kind))
+        print("best blend %.1f dB from the aliasing goals" % best)
+        return
     e_pe = np.array([np.mean(train.pre_emph(ty[i:i + 1]) ** 2) for i in range(len(tk))], np.float32)
     e_plain = np.array([np.mean(ty[i] ** 2) for i in range(len(tk))], np.float32)
 
@@ -284,7 +323,7 @@ def main():
         model.eval()
         res, m_tr, m_un, sil_trim = train.validate(model, d)
         al = alias_figures(model)
-        ok = all(v["esr"] < ESR_GOAL[kind] for v in res.values()) and sil_trim <= -55.0
+        ok = esr_goals_met(kind, res, sil_trim)
         return {"step": step, "cpu_seconds": cpu_s + time.process_time() - cpu0, "val_trained": m_tr,
                 "val_unseen": m_un, "silence_trimmed_dbfs": sil_trim, "per_knob": res, "aliasing": al,
                 "esr_goals_met": ok, "alias_excess_db": alias_excess(al)}
