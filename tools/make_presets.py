@@ -291,7 +291,7 @@ PRESETS = [
                "Closed 2x12 with a dark 4x12 edge mic.",
          values=merge(ts808(0.125, 7.0, 1.0),
                       tweaker(0.0, 0.0, 3.0, -1.0, -5.0),
-                      amp(0.6875, -50.0, 2.0, 3.0, -1.0, 1.0, -8.8, assault=20.0),
+                      amp(0.6875, -50.0, 2.0, 3.0, -1.0, 1.0, -8.7, assault=20.0),
                       eq(2, 3, -2, -3, 0, 1.5, 1, -2, -4),
                       cab("Rhythm - Bald Beauty", 0.0, "GraveyardGiggles", -2.0)),
          howler=None, legacy=True),
@@ -379,7 +379,7 @@ PRESETS = [
                "presence and treble up for cut, a tight gate, master down. Downtuned "
                "4x12.",
          values=merge(ts808(0.125, 8.0, 1.0),
-                      amp(0.875, -50.0, 3.0, 2.0, 1.0, 2.0, -2.7, assault=40.0),
+                      amp(0.875, -50.0, 3.0, 2.0, 1.0, 2.0, -2.6, assault=40.0),
                       eq(1, 2, -1.5, -2, 0, 1.5, 1, -2, -4),
                       cab("Downtuned - Gonnojira", 0.0)),
          howler=None, legacy=True),
