@@ -16,7 +16,8 @@ Keeping the bins k f0 below Nyquist gives the target, indexed by the phase
 (sample number modulo 48000).  With --sine-targets circuit the same is done
 to the circuit's output, simulated at its own rate: the teachers learned
 even harmonics and folded targets that the circuits do not have, and the
-circuit's harmonics agree with the circuit data the student also learns.  A training example starts at a phase that
+circuit's harmonics agree with the circuit data the student also learns.
+A training example starts at a phase that
 is a multiple of STATE_STRIDE samples, from the teacher's LSTM state at
 that phase (so that slow settling of the circuit's coupling and bias
 networks needs no long warm-up), warms up on its own for train.WARM
@@ -132,8 +133,7 @@ def teacher_targets(teacher, freqs, levels_db, knobs, batch=128, circuit_kind=No
     print("%d sines: the %s settled to %.1f dB at worst after %.2f s; the teacher's non-harmonic over "
           "harmonic energy %.1f dB median, %.1f dB worst" % (
               len(freqs), "circuit" if circuit_kind else "teacher", 20 * np.log10(drift.max() + 1e-30),
-                                                   (settle - RATE // 4) / RATE, np.median(alias), alias.max()),
-          flush=True)
+              (settle - RATE // 4) / RATE, np.median(alias), alias.max()), flush=True)
     return np.concatenate(xs), np.concatenate(ys), np.concatenate(hs), np.concatenate(cs), alias
 
 
@@ -174,6 +174,14 @@ def esr_goals_met(kind, res, silence_trimmed_dbfs):
     return all(v["esr"] < ESR_GOAL[kind] for v in res.values()) and silence_trimmed_dbfs <= -55.0
 
 
+def summary(per_knob, silence_trimmed_dbfs, aliasing_db, goals_met):
+    """One validation on one line."""
+    return "ESR %s | pre-emph %s | silence %.1f dBFS | aliasing %s | goals %s" % (
+        " ".join("%s:%.4f" % (k, v["esr"]) for k, v in per_knob.items()),
+        " ".join("%.4f" % v["esr_pe"] for v in per_knob.values()), silence_trimmed_dbfs,
+        " ".join("%s:%.1f" % kv for kv in aliasing_db.items()), "ESR ok" if goals_met else "ESR MISSED")
+
+
 def blend(kind, d, paths, weights, best_path):
     """Weight-space blends (1 - w) A + w B of two fine-tunes of one network:
     between a run that kept the ESR and one that went further against
@@ -188,10 +196,7 @@ def blend(kind, d, paths, weights, best_path):
         res, _, _, sil_trim = train.validate(model, d)
         al = alias_figures(model)
         ok = esr_goals_met(kind, res, sil_trim)
-        print("blend %.2f: ESR %s | pre-emph %s | silence %.1f dBFS | aliasing %s | goals %s" % (
-            w, " ".join("%s:%.4f" % (k, v["esr"]) for k, v in res.items()),
-            " ".join("%.4f" % v["esr_pe"] for v in res.values()), sil_trim,
-            " ".join("%s:%.1f" % kv for kv in al.items()), "ESR ok" if ok else "ESR MISSED"), flush=True)
+        print("blend %.2f: %s" % (w, summary(res, sil_trim, al, ok)), flush=True)
         if ok and alias_excess(al) < best:
             best = alias_excess(al)
             torch.save({"model": model.state_dict(), "step": "blend %.2f" % w, "val": res, "aliasing": al,
@@ -329,11 +334,8 @@ def main():
                 "esr_goals_met": ok, "alias_excess_db": alias_excess(al)}
 
     def show(h):
-        print("step %d: ESR %s | pre-emph %s | silence %.1f dBFS | aliasing %s | goals %s" % (
-            h["step"], " ".join("%s:%.4f" % (k, v["esr"]) for k, v in h["per_knob"].items()),
-            " ".join("%.4f" % v["esr_pe"] for v in h["per_knob"].values()), h["silence_trimmed_dbfs"],
-            " ".join("%s:%.1f" % kv for kv in h["aliasing"].items()),
-            "ESR ok" if h["esr_goals_met"] else "ESR MISSED"), flush=True)
+        print("step %d: %s" % (h["step"], summary(h["per_knob"], h["silence_trimmed_dbfs"], h["aliasing"],
+                                                   h["esr_goals_met"])), flush=True)
 
     def validate_and_keep_best(best, step):
         """Validates, keeps the checkpoint when it is the best so far, saves the run; returns the best score."""
