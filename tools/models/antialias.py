@@ -17,12 +17,12 @@ Keeping the bins k f0 below Nyquist gives the target, indexed by the phase
 to the circuit's output, simulated at its own rate: the teachers learned
 even harmonics and folded targets that the circuits do not have, and the
 circuit's harmonics agree with the circuit data the student also learns.
-A training example starts at a phase that
-is a multiple of STATE_STRIDE samples, from the teacher's LSTM state at
-that phase (so that slow settling of the circuit's coupling and bias
-networks needs no long warm-up), warms up on its own for train.WARM
-samples and is then scored.  Frequencies are coprime to 30, so that no
-folded harmonic lands on a harmonic (they would stay in the target).
+A training example starts at a phase that is a multiple of STATE_STRIDE
+samples, from the teacher's LSTM state at that phase (so that slow
+settling of the circuit's coupling and bias networks needs no long
+warm-up), warms up on its own for train.WARM samples and is then scored.
+Frequencies are coprime to 30, so that no folded harmonic lands on a
+harmonic (they would stay in the target).
 
 Checkpoints: <ckpt-dir>/<model>_aa_last.pt (resume point) and
 <model>_aa_best.pt: among the validations where every knob value keeps its
@@ -86,7 +86,7 @@ def circuit_outputs(kind, x, knobs):
 
 
 @torch.no_grad()
-def teacher_targets(teacher, freqs, levels_db, knobs, batch=128, circuit_kind=None):
+def sine_targets(teacher, freqs, levels_db, knobs, batch=128, circuit_kind=None):
     """-> inputs and alias-free targets over one second (indexed by phase),
     the teacher's LSTM state at every STATE_STRIDE-th phase, and its
     non-harmonic over harmonic energy per sine (dB).  With circuit_kind the
@@ -286,7 +286,7 @@ def main():
         sx, sy, sh, sc, s_alias = z["x"], z["y"], z["h"], z["c"], z["alias_db"]
         print("sine targets from %s" % cache, flush=True)
     else:
-        sx, sy, sh, sc, s_alias = teacher_targets(
+        sx, sy, sh, sc, s_alias = sine_targets(
             teacher, freqs, levels, knobs, circuit_kind=kind if args.sine_targets == "circuit" else None)
         np.savez(cache + ".tmp.npz", x=sx, y=sy, h=sh, c=sc, alias_db=s_alias)
         os.replace(cache + ".tmp.npz", cache)
