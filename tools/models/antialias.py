@@ -27,8 +27,10 @@ harmonic (they would stay in the target).
 Checkpoints: <ckpt-dir>/<model>_aa_last.pt (resume point) and
 <model>_aa_best.pt: among the validations where every knob value keeps its
 held-out ESR below the goal, the one whose aliasing at full knob (-12 dBFS;
-1009, 3001 and 5003 Hz) is furthest below the goals.  History in
-<model>_aa_history.json.
+1009, 3001 and 5003 Hz) is furthest below the goals.  With
+--average-half-life the validations and that checkpoint take an
+exponential average of the weights over the updates instead of the
+weights themselves.  History in <model>_aa_history.json.
 
   nice -n 19 /usr/bin/python3 tools/models/antialias.py --model ts808 --minutes 90
 """
@@ -232,6 +234,9 @@ def main():
     ap.add_argument("--sine-weight", type=float, default=1.0)
     ap.add_argument("--plain-weight", type=float, default=1.0)
     ap.add_argument("--sil-weight", type=float, default=0.01)
+    ap.add_argument("--dc-weight", type=float, default=1.0,
+                    help="weight of the squared mean error over each stretch of an update (the error below "
+                         "about 50 Hz)")
     ap.add_argument("--fold-weight", type=float, default=0.0,
                     help="weight of the log of the non-harmonic energy in the student's sines")
     ap.add_argument("--fold-min-hz", type=float, default=400.0,
@@ -240,6 +245,9 @@ def main():
     ap.add_argument("--lr-half-life", type=float, default=3000)
     ap.add_argument("--lr-floor", type=float, default=2e-5)
     ap.add_argument("--val-minutes", type=float, default=6.0)
+    ap.add_argument("--average-half-life", type=float, default=0.0,
+                    help="validate and keep an exponential average of the weights over the updates, with this "
+                         "half-life in updates, instead of the weights themselves (0: off)")
     ap.add_argument("--student", default=None,
                     help="checkpoint the student starts from on a fresh run (default: a copy of the teacher)")
     ap.add_argument("--from-best", action="store_true",
@@ -309,6 +317,12 @@ def main():
     model = train.Model(in_gain)
     model.load_state_dict(torch.load(args.student)["model"] if args.student else teacher.state_dict())
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
+    # At a learning rate that still moves the aliasing, the held-out ESR of
+    # the raw weights scatters by about 0.003 from one validation to the
+    # next; the validations read an average over the last updates instead.
+    averaged = train.Model(in_gain) if args.average_half_life > 0 else model
+    averaged.load_state_dict(model.state_dict())
+    keep = 0.5 ** (1.0 / args.average_half_life) if args.average_half_life > 0 else 0.0
     last = os.path.join(args.ckpt_dir, "%s_aa_last.pt" % kind)
     best_path = os.path.join(args.ckpt_dir, "%s_aa_best.pt" % kind)
     hist_path = os.path.join(args.ckpt_dir, "%s_aa_history.json" % kind)
@@ -316,18 +330,20 @@ def main():
     if os.path.exists(last):
         ck = torch.load(last)
         model.load_state_dict(ck["model"])
+        averaged.load_state_dict(ck.get("averaged", ck["model"]))
         opt.load_state_dict(ck["opt"])
         step, best, cpu_s = ck["step"], ck["best"], ck["cpu_seconds"]
         history = json.load(open(hist_path)) if os.path.exists(hist_path) else []
         if args.from_best:
             model.load_state_dict(torch.load(best_path)["model"])
+            averaged.load_state_dict(model.state_dict())
             opt = torch.optim.Adam(model.parameters(), lr=args.lr)
         print("resumed at step %d%s" % (step, " from the best checkpoint" if args.from_best else ""), flush=True)
 
     def validation():
-        model.eval()
-        res, m_tr, m_un, sil_trim = train.validate(model, d)
-        al = alias_figures(model)
+        averaged.eval()
+        res, m_tr, m_un, sil_trim = train.validate(averaged, d)
+        al = alias_figures(averaged)
         ok = esr_goals_met(kind, res, sil_trim)
         return {"step": step, "cpu_seconds": cpu_s + time.process_time() - cpu0, "val_trained": m_tr,
                 "val_unseen": m_un, "silence_trimmed_dbfs": sil_trim, "per_knob": res, "aliasing": al,
@@ -345,14 +361,15 @@ def main():
         score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
         if score < best:
             best = score
-            torch.save({"model": model.state_dict(), "step": step, "val": h["per_knob"],
+            torch.save({"model": averaged.state_dict(), "step": step, "val": h["per_knob"],
                         "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
             print("best so far (aliasing %.1f dB from the goals)" % score, flush=True)
         save(best)
         return best
 
     def save(best):
-        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
+        torch.save({"model": model.state_dict(), "averaged": averaged.state_dict(), "opt": opt.state_dict(),
+                    "step": step, "best": best,
                     "cpu_seconds": cpu_s + time.process_time() - cpu0}, last + ".tmp")
         os.replace(last + ".tmp", last)
         json.dump(history, open(hist_path + ".tmp", "w"))
@@ -420,7 +437,7 @@ def main():
             dc = (out - t).mean(1) ** 2
             music = slice(ns, None)
             loss = (err[music] * wpe[music]).mean() \
-                + ((args.plain_weight * plain[music] + dc[music]) * wpl[music]).mean()
+                + ((args.plain_weight * plain[music] + args.dc_weight * dc[music]) * wpl[music]).mean()
             sil = (out[:ns].mean(1) ** 2 + (out[:ns] ** 2).mean(1)).mean() / 1e-6
             loss = loss + args.sil_weight * sil
             if args.fold_weight > 0 and len(fold_rows):
@@ -430,6 +447,10 @@ def main():
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
             opt.step()
+            if averaged is not model:
+                with torch.no_grad():
+                    for a, p in zip(averaged.parameters(), model.parameters()):
+                        a.mul_(keep).add_(p, alpha=1.0 - keep)
             state = tuple(s.detach() for s in state)
             prev_out, prev_tgt = out[:, -1:].detach(), t[:, -1:]
             step += 1
