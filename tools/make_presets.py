@@ -245,7 +245,7 @@ PRESETS = [
                "the mids just under flat; the modern 4x12 blend with a dark edge mic "
                "under it for weight. Keeps the player's EQ page.",
          values=merge(ts808(0.15, 6.0, 2.0),
-                      amp(0.72, -46.0, 3.0, 2.0, -1.5, 1.5, -5.9, assault=25.0),
+                      amp(0.72, -46.0, 3.0, 2.0, -1.5, 1.5, -5.8, assault=25.0),
                       cab("Kestrel - Mix Modern", 1.5, "GraveyardGiggles", -4.0)),
          howler=None, absent=NO_STEREO_PEDALS_EQ, no_value=["irProcessingEnabled"], legacy=True),
 
@@ -268,7 +268,7 @@ PRESETS = [
          values=merge({"isInStereo": 0.0},
                       ts808(0.0, 9.0, 3.0),
                       tweaker(1.5, 1.0, 5.0, -3.0, -8.0),
-                      amp(0.75, -55.0, 4.0, 1.0, 2.0, 3.0, -12.3, assault=30.0),
+                      amp(0.75, -55.0, 4.0, 1.0, 2.0, 3.0, -12.2, assault=30.0),
                       eq(1.5, 2, -3, -2.5, 1, 3, 1.5, -3, -6),
                       cab("Downtuned - Gonnojira", 1.0, "Kestrel - Mix Modern", -3.0)),
          howler=None, legacy=True, extra={"isInMono": 1.0}),
@@ -338,7 +338,7 @@ PRESETS = [
                "level sane, the EQ cuts fizz hard above 8 kHz. Big room 4x12 with the "
                "close bright mic on the right.",
          values=merge(ts808(0.625, 3.0, 2.0),
-                      amp(1.0, -48.0, 3.0, 2.0, 3.0, 2.0, -7.7, assault=70.0),
+                      amp(1.0, -48.0, 3.0, 2.0, 3.0, 2.0, -7.6, assault=70.0),
                       eq(-2, 1, -1, 1, 2, 2, 0, -4, -7),
                       cab("ThroneRoomTones", 0.0, "AmpocalypseNow", -3.0)),
          howler=None, legacy=True),
@@ -400,7 +400,7 @@ PRESETS = [
                "the EQ rolls off everything above 4 kHz; a gentle gate for sustain. "
                "Ribbon-miked cabinets.",
          values=merge(ts808(0.5, 4.0, -2.0),
-                      amp(0.75, -28.0, -1.0, 1.0, 4.0, -1.0, -12.1, assault=10.0),
+                      amp(0.75, -28.0, -1.0, 1.0, 4.0, -1.0, -12.0, assault=10.0),
                       eq(-3, 0, 0, 2, 3, 1, -1, -4, -6),
                       cab("FretNotMyFriend", 1.0, "MarshmallowMauler", -4.0)),
          howler=None, legacy=True),
@@ -410,7 +410,7 @@ PRESETS = [
                "clean boost, the tightest useful gate and the master far down. "
                "Chainsaw 4x12 with the modern blend.",
          values=merge(ts808(0.0, 10.0, 2.0),
-                      amp(0.9375, -52.0, 4.0, 3.0, -1.0, 2.0, -6.8, assault=55.0),
+                      amp(0.9375, -52.0, 4.0, 3.0, -1.0, 2.0, -6.7, assault=55.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 0.0, "Kestrel - Mix Modern", -2.0)),
          howler=None, legacy=True),
@@ -431,7 +431,7 @@ PRESETS = [
                "fuzzy edge, the EQ keeps only the middle of the band (like an old "
                "horn). Small open 1x10 combo.",
          values=merge(ts808(0.5625, -2.0, -4.0),
-                      amp(0.375, -15.0, -4.0, -2.0, 4.0, -3.0, -4.9),
+                      amp(0.375, -15.0, -4.0, -2.0, 4.0, -3.0, -4.8),
                       eq(-8, -4, 1, 3, 4, 1, -3, -8, -12),
                       cab("SoundsLikeAPlan", 2.0)),
          howler=None, legacy=True),
@@ -514,7 +514,7 @@ PRESETS = [
                "with presence and treble up, tight gate. Modern blend with the closed "
                "2x12.",
          values=merge(ts808(0.0, 8.0, 2.0),
-                      amp(0.6875, -48.0, 3.0, 2.0, -1.0, 2.0, -7.4, assault=30.0),
+                      amp(0.6875, -48.0, 3.0, 2.0, -1.0, 2.0, -7.3, assault=30.0),
                       eq(1, 1.5, -1.5, -2, 0, 1.5, 1, -2, -4),
                       cab("Kestrel - Mix Modern", 0.0, "Rhythm - Bald Beauty", -2.0)),
          howler={}, legacy=False),
@@ -524,7 +524,7 @@ PRESETS = [
                "scoop, tighter gate. Downtuned 4x12 over the dark edge mic.",
          values=merge(ts808(0.125, 7.0, 1.0),
                       tweaker(0.0, 0.0, 1.0, 0.0, -4.0),
-                      amp(0.75, -52.0, 2.0, 3.0, -2.0, 2.0, -4.6, assault=45.0),
+                      amp(0.75, -52.0, 2.0, 3.0, -2.0, 2.0, -4.5, assault=45.0),
                       eq(2, 2, -2, -3, -1, 1.5, 1, -2, -5),
                       cab("Downtuned - Gonnojira", 0.0, "GraveyardGiggles", -3.0)),
          howler={}, legacy=False),
@@ -546,7 +546,7 @@ PRESETS = [
                "master far down. Chainsaw 4x12 with the downtuned one.",
          values=merge(ts808(0.0, 10.0, 2.0),
                       tweaker(2.0, 0.0, 3.0, 0.0, -6.0),
-                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.7, assault=80.0),
+                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.6, assault=80.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 1.0, "Downtuned - Gonnojira", -3.0)),
          howler={}, legacy=False),
@@ -565,7 +565,7 @@ PRESETS = [
          notes="Classic metal riffing: a boosted amp at two thirds, a quarter "
                "Assault, everything a little forward. The classic 4x12 pair.",
          values=merge(ts808(0.125, 6.0, 1.0),
-                      amp(0.65625, -42.0, 2.0, 2.0, 1.0, 1.0, -6.1, assault=25.0),
+                      amp(0.65625, -42.0, 2.0, 2.0, 1.0, 1.0, -6.0, assault=25.0),
                       eq(0, 1, -1, -1, 1, 1, 0, -2, -3),
                       cab("WattAReign", 0.0, "AmpocalypseNow", -2.0)),
          howler={}, legacy=False, custom_irs=False),
