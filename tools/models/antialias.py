@@ -330,7 +330,8 @@ def main():
     if os.path.exists(last):
         ck = torch.load(last)
         model.load_state_dict(ck["model"])
-        averaged.load_state_dict(ck.get("averaged", ck["model"]))
+        if averaged is not model:
+            averaged.load_state_dict(ck.get("averaged", ck["model"]))
         opt.load_state_dict(ck["opt"])
         step, best, cpu_s = ck["step"], ck["best"], ck["cpu_seconds"]
         history = json.load(open(hist_path)) if os.path.exists(hist_path) else []
