@@ -250,6 +250,9 @@ def main():
                          "half-life in updates, instead of the weights themselves (0: off)")
     ap.add_argument("--student", default=None,
                     help="checkpoint the student starts from on a fresh run (default: a copy of the teacher)")
+    ap.add_argument("--from-scratch", action="store_true",
+                    help="the student starts from fresh weights on a fresh run (a network trained with the "
+                         "sines from its first update; use a training-sized --lr)")
     ap.add_argument("--from-best", action="store_true",
                     help="resume from <model>_aa_best.pt with a fresh optimiser (after a run drifted off the ESR goals)")
     ap.add_argument("--blend", nargs=2, metavar=("A", "B"),
@@ -314,8 +317,10 @@ def main():
     s_pe = np.mean(train.pre_emph(sy) ** 2, 1).astype(np.float32)
     s_plain = np.mean(sy ** 2, 1).astype(np.float32)
 
+    torch.manual_seed(1234)
     model = train.Model(in_gain)
-    model.load_state_dict(torch.load(args.student)["model"] if args.student else teacher.state_dict())
+    if not args.from_scratch:
+        model.load_state_dict(torch.load(args.student)["model"] if args.student else teacher.state_dict())
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     # At a learning rate that still moves the aliasing, the held-out ESR of
     # the raw weights scatters by about 0.003 from one validation to the
@@ -379,7 +384,7 @@ def main():
     cpu0 = time.process_time()
     if not history:
         h = validation()
-        h["teacher"] = args.student is None
+        h["teacher"] = args.student is None and not args.from_scratch
         history.append(h)
         show(h)
     t_start = t_val = time.time()
@@ -389,6 +394,8 @@ def main():
     L = warm + SEG
     n_total = tx.shape[1]
     run_loss, run_n = 0.0, 0
+    # seeded by the step, so that a resumed run draws new batches, not those it began with
+    batches = np.random.default_rng(step + 17)
     while time.time() - t_start < args.minutes * 60:
         lr = max(args.lr_floor, args.lr * 0.5 ** (step / args.lr_half_life))
         for g in opt.param_groups:
@@ -397,18 +404,18 @@ def main():
         y = np.zeros((B, L), np.float32)
         k = np.zeros(B, np.float32)
         # silence at any knob value: the export trims one DC offset for all of them
-        k[:ns] = rng.uniform(0.0, 1.0, ns)
+        k[:ns] = batches.uniform(0.0, 1.0, ns)
         w_pe = np.zeros(B, np.float32)
         w_pl = np.zeros(B, np.float32)
         h0 = np.zeros((B, 32), np.float32)
         c0 = np.zeros((B, 32), np.float32)
-        ci = rng.integers(0, len(tk), ncirc)
-        off = rng.integers(0, n_total - L, ncirc)
+        ci = batches.integers(0, len(tk), ncirc)
+        off = batches.integers(0, n_total - L, ncirc)
         for r, (i, o) in enumerate(zip(ci, off)):
             x[ns + r], y[ns + r], k[ns + r] = tx[i, o:o + L], ty[i, o:o + L], tk[i]
             w_pe[ns + r], w_pl[ns + r] = 1.0 / e_pe[i], 1.0 / e_plain[i]
-        si = rng.choice(len(sx), nsin, p=sine_odds)
-        ph = rng.integers(0, RATE // STATE_STRIDE, nsin)
+        si = batches.choice(len(sx), nsin, p=sine_odds)
+        ph = batches.integers(0, RATE // STATE_STRIDE, nsin)
         idx = (ph[:, None] * STATE_STRIDE + np.arange(L)[None]) % RATE
         for r in range(nsin):
             row = ns + ncirc + r
