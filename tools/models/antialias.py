@@ -253,6 +253,12 @@ def main():
     ap.add_argument("--from-scratch", action="store_true",
                     help="the student starts from fresh weights on a fresh run (a network trained with the "
                          "sines from its first update; use a training-sized --lr)")
+    ap.add_argument("--sine-start", choices=("teacher", "rest"), default=None,
+                    help="state a sine example starts from: the teacher's at its phase, or rest like the "
+                         "circuit examples (default: rest with --from-scratch, where the teacher's state "
+                         "means nothing to the student, else teacher)")
+    ap.add_argument("--segment", type=int, default=SEG,
+                    help="scored samples per example, in one run of the state (train.py uses %d)" % train.SEG)
     ap.add_argument("--from-best", action="store_true",
                     help="resume from <model>_aa_best.pt with a fresh optimiser (after a run drifted off the ESR goals)")
     ap.add_argument("--blend", nargs=2, metavar=("A", "B"),
@@ -391,7 +397,8 @@ def main():
     warm = train.WARM
     B, ns, nsin = train.BATCH, train.SILENT_PER_BATCH, args.sine_rows
     ncirc = B - ns - nsin
-    L = warm + SEG
+    L = warm + args.segment
+    sine_from_rest = (args.sine_start or ("rest" if args.from_scratch else "teacher")) == "rest"
     n_total = tx.shape[1]
     run_loss, run_n = 0.0, 0
     # seeded by the step, so that a resumed run draws new batches, not those it began with
@@ -422,7 +429,8 @@ def main():
             x[row], y[row], k[row] = sx[si[r], idx[r]], sy[si[r], idx[r]], knobs[si[r]]
             w_pe[row] = args.sine_weight / s_pe[si[r]]
             w_pl[row] = args.sine_weight / s_plain[si[r]]
-            h0[row], c0[row] = sh[si[r], ph[r]], sc[si[r], ph[r]]
+            if not sine_from_rest:
+                h0[row], c0[row] = sh[si[r], ph[r]], sc[si[r], ph[r]]
         fold_rows = [r for r in range(nsin) if freqs[si[r]] >= args.fold_min_hz]
         fold_out_rows = [ns + ncirc + r for r in fold_rows]
         fold_f0 = [float(freqs[si[r]]) for r in fold_rows]
