@@ -155,11 +155,14 @@ def alias_figures(model, knobs=VAL_KNOBS, freqs=tuple(ALIAS_GOAL_DB), level_db=-
     return res
 
 
-def fold_log_ratio(outputs, f0s, sample_numbers, energies):
+def fold_log_ratio(outputs, f0s, sample_numbers, energies, floor=1e-12):
     """Mean over sines of log10(non-harmonic energy of the output over the
-    target's energy): in the log, the last decibels of folding weigh as much
-    as the first.  Each output is projected off DC and the harmonics of its
-    f0 below Nyquist; sample_numbers are its phases (modulo one second)."""
+    target's energy, plus floor): in the log, the last decibels of folding
+    weigh as much as the first.  The floor bounds the gradient, which grows
+    as 1/sqrt(ratio): without it a network that barely distorts yet (a
+    fresh one, at -100 dB) is pushed further down instead of learning the
+    music.  Each output is projected off DC and the harmonics of its f0
+    below Nyquist; sample_numbers are its phases (modulo one second)."""
     terms = []
     for o, f0, n, energy in zip(outputs, f0s, sample_numbers, energies):
         t = torch.from_numpy(n.astype(np.float64) / RATE)
@@ -168,7 +171,7 @@ def fold_log_ratio(outputs, f0s, sample_numbers, energies):
         basis = torch.cat((torch.ones(len(t), 1, dtype=torch.float64), torch.cos(arg), torch.sin(arg)), 1)
         q = torch.linalg.qr(basis)[0].float()
         rest = o - q @ (q.T @ o)
-        terms.append(torch.log10((rest ** 2).mean() / energy + 1e-12))
+        terms.append(torch.log10((rest ** 2).mean() / energy + floor))
     return torch.stack(terms).mean()
 
 
@@ -239,6 +242,8 @@ def main():
                          "about 50 Hz)")
     ap.add_argument("--fold-weight", type=float, default=0.0,
                     help="weight of the log of the non-harmonic energy in the student's sines")
+    ap.add_argument("--fold-floor-db", type=float, default=-120.0,
+                    help="aliasing below which the folding term stops pulling (dB of the target's energy)")
     ap.add_argument("--fold-min-hz", type=float, default=400.0,
                     help="lowest sine frequency that the log term sees")
     ap.add_argument("--lr", type=float, default=2e-4)
@@ -458,7 +463,8 @@ def main():
             loss = loss + args.sil_weight * sil
             if args.fold_weight > 0 and len(fold_rows):
                 loss = loss + args.fold_weight * fold_log_ratio(
-                    out[fold_out_rows], fold_f0, idx[fold_rows, c:c + train.TBPTT], fold_energy)
+                    out[fold_out_rows], fold_f0, idx[fold_rows, c:c + train.TBPTT], fold_energy,
+                    10 ** (args.fold_floor_db / 10))
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
