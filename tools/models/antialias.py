@@ -155,7 +155,7 @@ def alias_figures(model, knobs=VAL_KNOBS, freqs=tuple(ALIAS_GOAL_DB), level_db=-
     return res
 
 
-def fold_log_ratio(outputs, f0s, sample_numbers, energies, floor=1e-12):
+def fold_log_ratio(outputs, f0s, sample_numbers, energies, floor):
     """Mean over sines of log10(non-harmonic energy of the output over the
     target's energy, plus floor): in the log, the last decibels of folding
     weigh as much as the first.  The floor bounds the gradient, which grows
@@ -404,6 +404,7 @@ def main():
     ncirc = B - ns - nsin
     L = warm + args.segment
     sine_from_rest = (args.sine_start or ("rest" if args.from_scratch else "teacher")) == "rest"
+    fold_floor = 10 ** (args.fold_floor_db / 10)
     n_total = tx.shape[1]
     run_loss, run_n = 0.0, 0
     # seeded by the step, so that a resumed run draws new batches, not those it began with
@@ -463,8 +464,7 @@ def main():
             loss = loss + args.sil_weight * sil
             if args.fold_weight > 0 and len(fold_rows):
                 loss = loss + args.fold_weight * fold_log_ratio(
-                    out[fold_out_rows], fold_f0, idx[fold_rows, c:c + train.TBPTT], fold_energy,
-                    10 ** (args.fold_floor_db / 10))
+                    out[fold_out_rows], fold_f0, idx[fold_rows, c:c + train.TBPTT], fold_energy, fold_floor)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
