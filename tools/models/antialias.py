@@ -57,6 +57,8 @@ RATE = train.RATE
 STATE_STRIDE = 500
 ESR_GOAL = {"ts808": 0.02, "amp": 0.05}
 ALIAS_GOAL_DB = {1009: -50.0, 3001: -40.0, 5003: -40.0}   # at full knob, -12 dBFS
+STRETCH_MARGIN_DB = 5.0          # the stretch goal: this far past every aliasing goal
+PAST_STRETCH_SCORE = -1000.0     # keep_score's base for validations past the stretch goal
 VAL_KNOBS = (0.0, 0.5, 1.0)
 SEG = 8192
 
@@ -202,17 +204,40 @@ def blend(kind, d, paths, weights, best_path):
         al = alias_figures(model)
         ok = esr_goals_met(kind, res, sil_trim)
         print("blend %.2f: %s" % (w, summary(res, sil_trim, al, ok)), flush=True)
-        if ok and alias_excess(al) < best:
-            best = alias_excess(al)
+        score = keep_score(kind, res, al, ok)
+        if score < best:
+            best = score
             torch.save({"model": model.state_dict(), "step": "blend %.2f" % w, "val": res, "aliasing": al,
                         "in_gain": model.in_gain, "blend": {"from": paths, "weight": w}}, best_path)
-            print("best so far (aliasing %.1f dB from the goals)" % best, flush=True)
+            print("best so far (%s)" % describe_score(best), flush=True)
     return best
 
 
 def alias_excess(res):
     """dB by which the worst goal is missed at full knob (negative: all met)."""
     return max(res["1.0/%d" % f] - g for f, g in ALIAS_GOAL_DB.items())
+
+
+def keep_score(kind, per_knob, aliasing_db, goals_met):
+    """Rank of a validation for keeping its weights; lower is better.  Outside
+    the ESR goals never; short of the stretch goal, by how far its aliasing
+    is from the goals; past it, by its worst ESR against the goal, since a
+    decibel more on tones already past every goal is worth less than
+    fidelity on the music.  Past the stretch goal always ranks first."""
+    if not goals_met:
+        return float("inf")
+    excess = alias_excess(aliasing_db)
+    if excess > -STRETCH_MARGIN_DB:
+        return excess
+    return PAST_STRETCH_SCORE + max(v["esr"] / ESR_GOAL[kind] for v in per_knob.values())
+
+
+def describe_score(score):
+    if score == float("inf"):
+        return "none inside the ESR goals"
+    if score < PAST_STRETCH_SCORE + 10:
+        return "past the stretch goal, worst ESR %.3f of its goal" % (score - PAST_STRETCH_SCORE)
+    return "aliasing %.1f dB from the goals" % score
 
 
 def main():
@@ -281,7 +306,7 @@ def main():
     if args.blend:
         best = blend(kind, d, args.blend, [float(w) for w in args.blend_weights.split(",")],
                      os.path.join(args.ckpt_dir, "%s_aa_best.pt" % kind))
-        print("best blend %.1f dB from the aliasing goals" % best)
+        print("best blend: %s" % describe_score(best))
         return
     e_pe = np.array([np.mean(train.pre_emph(ty[i:i + 1]) ** 2) for i in range(len(tk))], np.float32)
     e_plain = np.array([np.mean(ty[i] ** 2) for i in range(len(tk))], np.float32)
@@ -375,12 +400,12 @@ def main():
         h = validation()
         history.append(h)
         show(h)
-        score = h["alias_excess_db"] if h["esr_goals_met"] else float("inf")
+        score = keep_score(kind, h["per_knob"], h["aliasing"], h["esr_goals_met"])
         if score < best:
             best = score
             torch.save({"model": averaged.state_dict(), "step": step, "val": h["per_knob"],
                         "aliasing": h["aliasing"], "in_gain": in_gain}, best_path)
-            print("best so far (aliasing %.1f dB from the goals)" % score, flush=True)
+            print("best so far (%s)" % describe_score(score), flush=True)
         save(best)
         return best
 
@@ -486,7 +511,7 @@ def main():
             best = validate_and_keep_best(best, step)
             t_val = time.time()
     best = validate_and_keep_best(best, step)
-    print("stopped at step %d, best %.1f dB from the aliasing goals" % (step, best), flush=True)
+    print("stopped at step %d, best: %s" % (step, describe_score(best)), flush=True)
 
 
 if __name__ == "__main__":
