@@ -245,7 +245,7 @@ PRESETS = [
                "the mids just under flat; the modern 4x12 blend with a dark edge mic "
                "under it for weight. Keeps the player's EQ page.",
          values=merge(ts808(0.15, 6.0, 2.0),
-                      amp(0.72, -46.0, 3.0, 2.0, -1.5, 1.5, -5.8, assault=25.0),
+                      amp(0.72, -46.0, 3.0, 2.0, -1.5, 1.5, -5.3, assault=25.0),
                       cab("Kestrel - Mix Modern", 1.5, "GraveyardGiggles", -4.0)),
          howler=None, absent=NO_STEREO_PEDALS_EQ, no_value=["irProcessingEnabled"], legacy=True),
 
@@ -255,9 +255,13 @@ PRESETS = [
                "and treble up, the EQ rolls off below 120 Hz and lifts 2-4 kHz; a gate "
                "loose enough not to chop fast picking. Bright close-miked 4x12.",
          values=merge(tweaker(2.0, 3.0, 4.0, -2.0, -6.0),
-                      amp(0.875, -38.0, 5.0, -3.0, 1.0, 4.0, -5.7, assault=45.0),
+                      amp(0.875, -38.0, 5.0, -3.0, 1.0, 4.0, -5.3, assault=45.0),
                       eq(-6, -3, -1, 0, 1, 2.5, 3, 1, -2),
-                      cab("AmpocalypseNow", 0.0)),
+                      cab("AmpocalypseNow", 0.0),
+                      # 6 dB less into the amp than the default input staging
+                      # keeps it within the loudness range of "Default" on
+                      # both the chugs and the chords
+                      {"inputGain": -3.0}),
          howler=None, absent=["pedalsEnabled"], legacy=True),
 
     dict(name="Da-shuggah", file="Da-shuggah.preset", preset_name="djenty",
@@ -268,7 +272,7 @@ PRESETS = [
          values=merge({"isInStereo": 0.0},
                       ts808(0.0, 9.0, 3.0),
                       tweaker(1.5, 1.0, 5.0, -3.0, -8.0),
-                      amp(0.75, -55.0, 4.0, 1.0, 2.0, 3.0, -12.2, assault=30.0),
+                      amp(0.75, -55.0, 4.0, 1.0, 2.0, 3.0, -11.7, assault=30.0),
                       eq(1.5, 2, -3, -2.5, 1, 3, 1.5, -3, -6),
                       cab("Downtuned - Gonnojira", 1.0, "Kestrel - Mix Modern", -3.0)),
          howler=None, legacy=True, extra={"isInMono": 1.0}),
@@ -279,7 +283,7 @@ PRESETS = [
                "pre-amp and Assault high, mids scooped on the amp, the EQ adds the "
                "1-2 kHz buzz. Chainsaw Bliss cabinet.",
          values=merge(tweaker(2.0, 6.0, 8.0, -4.0, 8.0),
-                      amp(0.875, -42.0, 2.0, 4.0, -3.0, 3.0, -7.2, assault=60.0),
+                      amp(0.875, -42.0, 2.0, 4.0, -3.0, 3.0, -7.0, assault=60.0),
                       eq(2, 3, -2, -4, 3, 4, 2, -2, -5),
                       cab("Brasco - Chainsaw Bliss", 2.0)),
          howler=None, absent=["pedalsEnabled"], legacy=True),
@@ -291,7 +295,7 @@ PRESETS = [
                "Closed 2x12 with a dark 4x12 edge mic.",
          values=merge(ts808(0.125, 7.0, 1.0),
                       tweaker(0.0, 0.0, 3.0, -1.0, -5.0),
-                      amp(0.6875, -50.0, 2.0, 3.0, -1.0, 1.0, -8.7, assault=20.0),
+                      amp(0.6875, -50.0, 2.0, 3.0, -1.0, 1.0, -8.2, assault=20.0),
                       eq(2, 3, -2, -3, 0, 1.5, 1, -2, -4),
                       cab("Rhythm - Bald Beauty", 0.0, "GraveyardGiggles", -2.0)),
          howler=None, legacy=True),
@@ -301,7 +305,7 @@ PRESETS = [
                "push at moderate drive, mids up on the amp and the EQ at 500 Hz-1 kHz, "
                "lows and air trimmed, the gate nearly open. Ribbon-miked closed 2x12.",
          values=merge(ts808(0.375, 2.0, -1.0),
-                      amp(0.3125, -20.0, 0.0, -1.0, 5.0, 1.0, -10.6),
+                      amp(0.3125, -20.0, 0.0, -1.0, 5.0, 1.0, -10.9),
                       eq(-3, -1, 1, 3, 3.5, 1.5, 0, -1.5, -3),
                       cab("FretNotMyFriend", 2.0)),
          howler=None, legacy=True),
@@ -320,7 +324,7 @@ PRESETS = [
                "distortion gain and wet mix, the band split higher with the lows held "
                "back, a resonant 24 dB ladder low-pass at 4.2 kHz taming the fizz. "
                "The amp stays at moderate gain. Keeps the player's EQ page.",
-         values=merge(amp(0.4375, -36.0, 1.0, 0.0, 2.0, -1.0, -2.9),
+         values=merge(amp(0.4375, -36.0, 1.0, 0.0, 2.0, -1.0, -3.0),
                       cab("WattAReign", 2.0)),
          howler={"pluginEnabledHowler": 1.0, "mixHowler": 100.0,
                  "inputGainHowler": 24.0, "outputGainHowler": -6.0,
@@ -338,7 +342,7 @@ PRESETS = [
                "level sane, the EQ cuts fizz hard above 8 kHz. Big room 4x12 with the "
                "close bright mic on the right.",
          values=merge(ts808(0.625, 3.0, 2.0),
-                      amp(1.0, -48.0, 3.0, 2.0, 3.0, 2.0, -7.6, assault=70.0),
+                      amp(1.0, -48.0, 3.0, 2.0, 3.0, 2.0, -7.5, assault=70.0),
                       eq(-2, 1, -1, 1, 2, 2, 0, -4, -7),
                       cab("ThroneRoomTones", 0.0, "AmpocalypseNow", -3.0)),
          howler=None, legacy=True),
@@ -349,7 +353,7 @@ PRESETS = [
                "itself only at medium gain; the Tweaker adds 1.5 kHz pepper and trims "
                "lows. Modern 4x12 blend.",
          values=merge(tweaker(0.0, 1.0, 4.0, 0.0, -3.0),
-                      amp(0.5625, -44.0, 2.0, 2.0, 0.0, 1.0, -1.2, assault=65.0),
+                      amp(0.5625, -44.0, 2.0, 2.0, 0.0, 1.0, -1.1, assault=65.0),
                       eq(0, 1, -1, -1.5, 0, 1.5, 1, -1, -3),
                       cab("Kestrel - Mix Modern", 1.0)),
          howler=None, legacy=True),
@@ -359,7 +363,7 @@ PRESETS = [
                "and at 250 Hz-1 kHz on the EQ, highs rounded off. Soft ribbon-miked "
                "4x12 with a closed alnico 2x12.",
          values=merge(ts808(0.25, 5.0, 0.0),
-                      amp(0.6875, -42.0, 1.0, 3.0, 3.0, 0.0, -8.6, assault=15.0),
+                      amp(0.6875, -42.0, 1.0, 3.0, 3.0, 0.0, -8.3, assault=15.0),
                       eq(0, 1, 1, 2, 1, 0, -1, -3, -4),
                       cab("MarshmallowMauler", 0.0, "StringsAndZings", -3.0)),
          howler=None, legacy=True),
@@ -369,7 +373,7 @@ PRESETS = [
                "open, the Tweaker adds sparkle and takes out boom, the EQ lifts the "
                "top octaves. Open alnico 2x12 condenser with a warm ribbon 1x12.",
          values=merge(tweaker(3.0, 3.0, 0.0, -1.0, -2.0),
-                      amp(0.0625, -8.0, 2.0, 1.0, -1.0, 3.0, -0.9),
+                      amp(0.0625, -8.0, 2.0, 1.0, -1.0, 3.0, -0.3),
                       eq(-4, -1, 0, -1, 0, 1, 2, 2.5, 3),
                       cab("AmpsolutelyFabulous", 0.0, "StrummingShenanigans", -2.0)),
          howler=None, legacy=True),
@@ -379,7 +383,7 @@ PRESETS = [
                "presence and treble up for cut, a tight gate, master down. Downtuned "
                "4x12.",
          values=merge(ts808(0.125, 8.0, 1.0),
-                      amp(0.875, -50.0, 3.0, 2.0, 1.0, 2.0, -2.6, assault=40.0),
+                      amp(0.875, -50.0, 3.0, 2.0, 1.0, 2.0, -2.2, assault=40.0),
                       eq(1, 2, -1.5, -2, 0, 1.5, 1, -2, -4),
                       cab("Downtuned - Gonnojira", 0.0)),
          howler=None, legacy=True),
@@ -389,7 +393,7 @@ PRESETS = [
                "driven a little, mids forward, a bit of room from the condenser 4x12 "
                "under the classic one.",
          values=merge(ts808(0.4375, 3.0, 1.5),
-                      amp(0.5625, -32.0, 2.0, 1.0, 2.5, 1.0, -8.1, assault=20.0),
+                      amp(0.5625, -32.0, 2.0, 1.0, 2.5, 1.0, -8.2, assault=20.0),
                       eq(-1, 0, 0, 1, 2, 1.5, 0, -1, -2),
                       cab("WattAReign", 1.0, "StringsAttached", -4.0)),
          howler=None, legacy=True),
@@ -400,7 +404,7 @@ PRESETS = [
                "the EQ rolls off everything above 4 kHz; a gentle gate for sustain. "
                "Ribbon-miked cabinets.",
          values=merge(ts808(0.5, 4.0, -2.0),
-                      amp(0.75, -28.0, -1.0, 1.0, 4.0, -1.0, -12.0, assault=10.0),
+                      amp(0.75, -28.0, -1.0, 1.0, 4.0, -1.0, -11.8, assault=10.0),
                       eq(-3, 0, 0, 2, 3, 1, -1, -4, -6),
                       cab("FretNotMyFriend", 1.0, "MarshmallowMauler", -4.0)),
          howler=None, legacy=True),
@@ -410,7 +414,7 @@ PRESETS = [
                "clean boost, the tightest useful gate and the master far down. "
                "Chainsaw 4x12 with the modern blend.",
          values=merge(ts808(0.0, 10.0, 2.0),
-                      amp(0.9375, -52.0, 4.0, 3.0, -1.0, 2.0, -6.7, assault=55.0),
+                      amp(0.9375, -52.0, 4.0, 3.0, -1.0, 2.0, -6.2, assault=55.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 0.0, "Kestrel - Mix Modern", -2.0)),
          howler=None, legacy=True),
@@ -420,7 +424,7 @@ PRESETS = [
                "before the amp (lows out, both mids up), Assault at a third. Closed "
                "2x12 off axis.",
          values=merge(tweaker(1.0, 0.0, 3.0, 2.0, -4.0),
-                      amp(0.625, -40.0, 2.0, 1.0, 2.0, 1.0, -5.9, assault=35.0),
+                      amp(0.625, -40.0, 2.0, 1.0, 2.0, 1.0, -5.6, assault=35.0),
                       eq(0, 1, 0, 1, 1, 1, 0, -2, -3),
                       cab("Rhythm - Bald Beauty", 0.0)),
          howler=None, legacy=True),
@@ -431,7 +435,7 @@ PRESETS = [
                "fuzzy edge, the EQ keeps only the middle of the band (like an old "
                "horn). Small open 1x10 combo.",
          values=merge(ts808(0.5625, -2.0, -4.0),
-                      amp(0.375, -15.0, -4.0, -2.0, 4.0, -3.0, -4.8),
+                      amp(0.375, -15.0, -4.0, -2.0, 4.0, -3.0, -5.0),
                       eq(-8, -4, 1, 3, 4, 1, -3, -8, -12),
                       cab("SoundsLikeAPlan", 2.0)),
          howler=None, legacy=True),
@@ -441,7 +445,7 @@ PRESETS = [
                "low cut, highs up), high gain with half Assault, presence and treble "
                "up, the room-miked 4x12 on the right for space.",
          values=merge(tweaker(1.0, 4.0, 3.0, 0.0, -7.0),
-                      amp(0.8125, -36.0, 6.0, -2.0, -2.0, 5.0, -9.5, assault=50.0),
+                      amp(0.8125, -36.0, 6.0, -2.0, -2.0, 5.0, -9.4, assault=50.0),
                       eq(-5, -2, -1, -2, 0, 2, 4, 2, 0),
                       cab("AmpocalypseNow", 0.0, "StringsAttached", -3.0)),
          howler=None, legacy=True),
@@ -466,7 +470,7 @@ PRESETS = [
                "high-gain amp, bass way up, everything above 2 kHz rolled off. "
                "Downtuned 4x12 and a soft ribbon 4x12.",
          values=merge(tweaker(0.0, -3.0, -2.0, 2.0, 4.0),
-                      amp(0.875, -30.0, -2.0, 5.0, 1.0, -2.0, -4.2, assault=30.0),
+                      amp(0.875, -30.0, -2.0, 5.0, 1.0, -2.0, -4.0, assault=30.0),
                       eq(3, 3, 1, 0, -1, -2, -2, -5, -8),
                       cab("Downtuned - Gonnojira", 0.0, "MarshmallowMauler", -2.0)),
          howler=None, legacy=True),
@@ -476,7 +480,7 @@ PRESETS = [
                "and low mids heavy, highs rounded. Dark edge-miked 4x12 and the "
                "downtuned one.",
          values=merge(ts808(0.3125, 4.0, -2.0),
-                      amp(0.8125, -38.0, 0.0, 4.0, 2.0, -1.0, -7.8, assault=45.0),
+                      amp(0.8125, -38.0, 0.0, 4.0, 2.0, -1.0, -7.6, assault=45.0),
                       eq(2, 3, 2, 0, -1, 0, -1, -4, -6),
                       cab("GraveyardGiggles", 0.0, "Downtuned - Gonnojira", -2.0)),
          howler=None, legacy=True),
@@ -485,7 +489,7 @@ PRESETS = [
          notes="Ghostly and airy: medium-high gain with mids pulled back, presence "
                "and treble up, a far room mic as the main cabinet with the close mic "
                "on the right.",
-         values=merge(amp(0.625, -34.0, 4.0, -1.0, -2.0, 3.0, -4.0, assault=25.0),
+         values=merge(amp(0.625, -34.0, 4.0, -1.0, -2.0, 3.0, -3.9, assault=25.0),
                       eq(-2, 0, -1, -1, 0, 1, 2, 1, 0),
                       cab("ThroneRoomTones", 1.0, "AmpocalypseNow", -2.0)),
          howler=None, legacy=True),
@@ -494,7 +498,7 @@ PRESETS = [
          notes="Tight, mid-forward riffing: +8 dB clean boost, high gain, mids and "
                "presence up, a tight gate. Closed 2x12 off axis.",
          values=merge(ts808(0.0625, 8.0, 1.0),
-                      amp(0.75, -46.0, 2.0, 1.0, 3.0, 1.0, -9.0, assault=35.0),
+                      amp(0.75, -46.0, 2.0, 1.0, 3.0, 1.0, -8.5, assault=35.0),
                       eq(1, 1, -1, 0, 1.5, 1.5, 0, -2, -4),
                       cab("Rhythm - Bald Beauty", 0.0)),
          howler=None, legacy=True),
@@ -504,7 +508,7 @@ PRESETS = [
          notes="Solo voice: Faux-tin driven into a hot amp, mids up, fizz off above "
                "8 kHz, a soft gate. Modern 4x12 with a ribbon 2x12.",
          values=merge(ts808(0.375, 5.0, 0.0),
-                      amp(0.8125, -30.0, 1.0, 0.0, 4.0, 1.0, -11.3, assault=15.0),
+                      amp(0.8125, -30.0, 1.0, 0.0, 4.0, 1.0, -11.0, assault=15.0),
                       eq(-3, 0, 0, 1, 2.5, 1.5, 0, -3, -5),
                       cab("Kestrel - Mix Modern", 0.0, "FretNotMyFriend", -3.0)),
          howler=None, legacy=True),
@@ -514,7 +518,7 @@ PRESETS = [
                "with presence and treble up, tight gate. Modern blend with the closed "
                "2x12.",
          values=merge(ts808(0.0, 8.0, 2.0),
-                      amp(0.6875, -48.0, 3.0, 2.0, -1.0, 2.0, -7.3, assault=30.0),
+                      amp(0.6875, -48.0, 3.0, 2.0, -1.0, 2.0, -6.8, assault=30.0),
                       eq(1, 1.5, -1.5, -2, 0, 1.5, 1, -2, -4),
                       cab("Kestrel - Mix Modern", 0.0, "Rhythm - Bald Beauty", -2.0)),
          howler={}, legacy=False),
@@ -524,7 +528,7 @@ PRESETS = [
                "scoop, tighter gate. Downtuned 4x12 over the dark edge mic.",
          values=merge(ts808(0.125, 7.0, 1.0),
                       tweaker(0.0, 0.0, 1.0, 0.0, -4.0),
-                      amp(0.75, -52.0, 2.0, 3.0, -2.0, 2.0, -4.5, assault=45.0),
+                      amp(0.75, -52.0, 2.0, 3.0, -2.0, 2.0, -4.2, assault=45.0),
                       eq(2, 2, -2, -3, -1, 1.5, 1, -2, -5),
                       cab("Downtuned - Gonnojira", 0.0, "GraveyardGiggles", -3.0)),
          howler={}, legacy=False),
@@ -534,7 +538,7 @@ PRESETS = [
                "drive, treble and presence up, the EQ lifts 2-8 kHz. Open 4x10 with an "
                "open 1x12.",
          values=merge(ts808(0.25, 2.0, 2.0),
-                      amp(0.375, -18.0, 3.0, -1.0, 1.0, 4.0, -9.3),
+                      amp(0.375, -18.0, 3.0, -1.0, 1.0, 4.0, -9.7),
                       eq(-3, 0, -1, 0, 1, 2, 3, 2, 0),
                       cab("Cab-oodleOfFun", 0.0, "Cab-inFever", -2.0)),
          howler=None, legacy=True),
@@ -546,7 +550,7 @@ PRESETS = [
                "master far down. Chainsaw 4x12 with the downtuned one.",
          values=merge(ts808(0.0, 10.0, 2.0),
                       tweaker(2.0, 0.0, 3.0, 0.0, -6.0),
-                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.6, assault=80.0),
+                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.2, assault=80.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 1.0, "Downtuned - Gonnojira", -3.0)),
          howler={}, legacy=False),
@@ -556,7 +560,7 @@ PRESETS = [
                "Tweaker and EQ round off the top, gate almost off. Warm "
                "ribbon-miked 1x12.",
          values=merge(tweaker(3.0, -4.0, -1.0, 1.0, 2.0),
-                      amp(0.0, -5.0, -4.0, 2.0, 0.0, -4.0, 5.8),
+                      amp(0.0, -5.0, -4.0, 2.0, 0.0, -4.0, 6.3),
                       eq(-2, 1, 2, 1, 0, -2, -4, -6, -8),
                       cab("StrummingShenanigans", 1.0)),
          howler={}, legacy=False),
@@ -565,7 +569,7 @@ PRESETS = [
          notes="Classic metal riffing: a boosted amp at two thirds, a quarter "
                "Assault, everything a little forward. The classic 4x12 pair.",
          values=merge(ts808(0.125, 6.0, 1.0),
-                      amp(0.65625, -42.0, 2.0, 2.0, 1.0, 1.0, -6.0, assault=25.0),
+                      amp(0.65625, -42.0, 2.0, 2.0, 1.0, 1.0, -5.8, assault=25.0),
                       eq(0, 1, -1, -1, 1, 1, 0, -2, -3),
                       cab("WattAReign", 0.0, "AmpocalypseNow", -2.0)),
          howler={}, legacy=False, custom_irs=False),
