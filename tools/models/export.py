@@ -3,7 +3,10 @@
 
   /usr/bin/python3 tools/models/export.py            # both models, best checkpoints
   /usr/bin/python3 tools/models/export.py --model ts808
-  /usr/bin/python3 tools/models/export.py --which aa_best   # after antialias.py
+  # the shipped networks: each from the folder of the antialias.py run that made it
+  /usr/bin/python3 tools/models/export.py --model ts808 --which aa_best
+  /usr/bin/python3 tools/models/export.py --model amp --which aa_best
+      --ckpt-dir tools/models/checkpoints/amp_scratch_light    (one command)
 
 Writes resources/models/ts808.json (overdrive) and
 resources/models/jcm800zr.json (amp), then regenerates the C++ test fixture
