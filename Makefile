@@ -86,6 +86,7 @@ test-tsan: setup
 bench: setup
 	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantor_bench
+	@bash tools/warn-busy.sh
 	$(RELEASE_DIR)/bench/vantor_bench
 
 install: release

@@ -40,14 +40,16 @@ if [[ "${1:-}" == "standalone" ]]; then
     # A throw-away HOME, so the standalone settings file and the preset folder
     # of the person running this stay untouched.
     HOME_DIR=$(mktemp -d)
-    HOME="$HOME_DIR" xvfb-run -a -s "-screen 0 1400x760x24" bash -c "
+    source tools/lib/process-groups.sh
+    trap 'stop_groups; rm -rf "$HOME_DIR"' EXIT
+    # The screenshot is taken inside the virtual display's session; the
+    # group ends Xvfb and the standalone even when the capture fails.
+    HOME="$HOME_DIR" start_group "$OUT/standalone.log" xvfb-run -a -s "-screen 0 1400x760x24" bash -c "
         '$APP' &
-        app=\$!
         sleep \${STANDALONE_WAIT:-15}
         import -window root '$OUT/standalone.png'
-        kill \$app
-        wait \$app 2>/dev/null || true
     "
-    rm -rf "$HOME_DIR"
+    wait "$started_pid" || true
+    stop_groups
     ls -l "$OUT/standalone.png"
 fi

@@ -10,7 +10,7 @@ packages=(
     python3 juce-modules-source nlohmann-json3-dev libsamplerate0-dev libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
-    jackd2 xvfb xauth
+    jackd2 xvfb xauth procps
 )
 # Other scripts (the Python tools' setup) pass their own list.
 if [ $# -gt 0 ]; then

@@ -3,24 +3,25 @@
 # The standalone as a JACK client: starts a dummy JACK server, gives the
 # standalone settings that choose JACK (as a user does in its audio settings),
 # starts it headless under a virtual display and waits for its input and
-# output ports to appear.
+# output ports to appear. Whatever the outcome, it ends everything it started
+# (the server, xvfb-run, Xvfb and the standalone) before it returns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 standalone="${1:-build/debug/Vantor_artefacts/Debug/Standalone/Vantor}"
 
+source tools/lib/process-groups.sh
+
 work=$(mktemp -d)
-pids=()
 cleanup()
 {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_groups
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 export HOME="$work" JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER="vantor-test-$$"
-jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
-pids+=($!)
+start_group "$work/jackd.log" jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2
 jack_wait --wait --timeout 10 > /dev/null || { cat "$work/jackd.log"; echo "the dummy JACK server did not start"; exit 1; }
 
 mkdir -p "$HOME/.config"
@@ -34,8 +35,8 @@ cat > "$HOME/.config/Vantor.settings" <<'XML'
 </PROPERTIES>
 XML
 
-xvfb-run -a "$standalone" > "$work/standalone.log" 2>&1 &
-pids+=($!)
+# xvfb-run starts Xvfb and the standalone as its children: the group ends all three.
+start_group "$work/standalone.log" xvfb-run -a "$standalone"
 
 for _ in $(seq 1 100); do
     ports=$(jack_lsp -p 2>/dev/null || true)
