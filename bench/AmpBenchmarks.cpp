@@ -16,13 +16,12 @@ void ampStageBenchmark (benchmark::State& state)
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     AmpParameters ampParameters;
-    AssaultParameters assaultParameters;
     AmpProcessor::addParameters (Vantor::Params::appendGroup (layout, "amp", "Main - Amp"), ampParameters);
-    AssaultProcessor::addParameters (layout, assaultParameters);
+    AssaultProcessor::addParameters (layout, ampParameters.assault);
 
     AmpProcessor amp;
     amp.prepare ({ sampleRate, (juce::uint32) ampBlockSize, (juce::uint32) ampChannels });
-    amp.updateParameters (ampParameters, assaultParameters, sampleRate);
+    amp.update (ampParameters, { sampleRate });
     state.counters["model_loaded"] = amp.getAmpModel().isModelLoaded() ? 1.0 : 0.0;
 
     runStageBlocks (state, amp, sampleRate, ampBlockSize, ampChannels);

@@ -22,7 +22,7 @@ void cabinetBothPathsBenchmark (benchmark::State& state)
 
     ImpulseResponseProcessor cabinet;
     cabinet.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
-    cabinet.updateParameters (parameters);
+    cabinet.update (parameters, {});
     cabinet.waitUntilIdle();
 
     runStageBlocks (state, cabinet, sampleRate, blockSize, channels);

@@ -33,7 +33,7 @@ void pedalBoardAllOn (benchmark::State& state)
     PedalsProcessor board;
     board.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     board.reset();
-    board.updateParameters (parameters, sampleRate);
+    board.update (parameters, { sampleRate });
     state.counters["overdrive_model_loaded"] = board.getTS808().getModel().isModelLoaded() ? 1.0 : 0.0;
 
     runStageBlocks (state, board, sampleRate, blockSize, channels);
@@ -48,7 +48,7 @@ void howlerAlone (benchmark::State& state)
 
     TheHowlerProcessor howler;
     howler.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
-    howler.updateParameters (parameters);
+    howler.update (parameters, { sampleRate });
 
     runStageBlocks (state, howler, sampleRate, blockSize, channels);
 }

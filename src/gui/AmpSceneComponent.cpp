@@ -2,7 +2,6 @@
 #include "BinaryData.h"
 #include "Filmstrip.h"
 #include "stages/amp/AmpParameters.h"
-#include "stages/amp/AssaultParameters.h"
 #include "processor/MainProcessor.h"
 
 namespace Gui
@@ -16,7 +15,7 @@ int truncated (double value) noexcept
 } // namespace
 
 AmpSceneComponent::AmpSceneComponent (const MainProcessor& processorToPoll, juce::AudioProcessorEditor& editor,
-                                      const AmpParameters& amp, const AssaultParameters& assault)
+                                      const AmpParameters& amp)
     : processor (processorToPoll),
       knobStrip (loadEmbeddedImage (BinaryData::knobjcmspritesheet_png, BinaryData::knobjcmspritesheet_pngSize)),
       gateOpenImage (loadEmbeddedImage (BinaryData::TheBeastGateOpen_png, BinaryData::TheBeastGateOpen_pngSize)),
@@ -26,7 +25,7 @@ AmpSceneComponent::AmpSceneComponent (const MainProcessor& processorToPoll, juce
 {
     const std::array<juce::RangedAudioParameter*, numKnobs> parameters { amp.presence, amp.bass,   amp.middle,
                                                                          amp.treble,   amp.master, amp.preamp,
-                                                                         amp.gateThreshold, assault.mixAssault };
+                                                                         amp.gateThreshold, amp.assault.mixAssault };
     for (size_t i = 0; i < knobs.size(); ++i)
         knobs[i] = std::make_unique<AttachedFilmStripSlider> (editor, *parameters[i], knobStrip);
 

@@ -11,7 +11,6 @@
 
 class MainProcessor;
 struct AmpParameters;
-struct AssaultParameters;
 
 namespace Gui
 {
@@ -35,8 +34,7 @@ public:
         numKnobs
     };
 
-    AmpSceneComponent (const MainProcessor& processor, juce::AudioProcessorEditor& editor, const AmpParameters& amp,
-                       const AssaultParameters& assault);
+    AmpSceneComponent (const MainProcessor& processor, juce::AudioProcessorEditor& editor, const AmpParameters& amp);
     ~AmpSceneComponent() override;
 
     void resized() override;

@@ -3,7 +3,6 @@
 
 namespace
 {
-constexpr float trimRangeDb = 40.0f;
 constexpr float levelKnobRangeDb = 15.0f;
 constexpr float defaultInputTrimDb = 3.0f;
 
@@ -13,14 +12,11 @@ void addMainParameters (juce::AudioProcessorParameterGroup& group, MainParameter
     using juce::AudioParameterBool;
     using juce::AudioParameterFloat;
 
-    const juce::NormalisableRange<float> trimRange { -trimRangeDb, trimRangeDb };
     const juce::NormalisableRange<float> levelKnobRange { -levelKnobRangeDb, levelKnobRangeDb };
 
     parameters.pluginEnabled = addTo<AudioParameterBool> (group, id ("pluginEnabled"), "Enabled", true);
-    parameters.inputGain = addTo<AudioParameterFloat> (group, id ("inputGain"), "Input Hidden", trimRange,
-                                                       defaultInputTrimDb, twoDecimalAttributes ("dB"));
-    parameters.outputGain = addTo<AudioParameterFloat> (group, id ("outputGain"), "Output Hidden", trimRange,
-                                                        0.0f, twoDecimalAttributes ("dB"));
+    TrimStage::addParameters (group, parameters.inputGain, "inputGain", "Input Hidden", defaultInputTrimDb);
+    TrimStage::addParameters (group, parameters.outputGain, "outputGain", "Output Hidden", 0.0f);
     parameters.inputGainUi = addTo<AudioParameterFloat> (group, id ("inputGainUi"), "Input", levelKnobRange,
                                                          0.0f, twoDecimalAttributes ("dB"));
     parameters.outputGainUi = addTo<AudioParameterFloat> (group, id ("outputGainUi"), "Output", levelKnobRange,
@@ -39,7 +35,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (MainP
     PedalsProcessor::addParameters (layout, parameters.pedals);
     ImpulseResponseProcessor::addParameters (layout, parameters.impulseResponse);
     AmpProcessor::addParameters (appendGroup (layout, "amp", "Main - Amp"), parameters.amp);
-    AssaultProcessor::addParameters (layout, parameters.assault);
+    AssaultProcessor::addParameters (layout, parameters.amp.assault);
     EqProcessor::addParameters (appendGroup (layout, "eq", "EQ"), parameters.eq);
 
     return layout;

@@ -4,6 +4,7 @@
 #include "stages/cabinet/ImpulseResponseProcessor.h"
 #include "stages/pedals/PedalsProcessor.h"
 #include "stages/amp/AmpProcessor.h"
+#include "stages/trim/TrimStage.h"
 
 // Non-owning pointers to every parameter, filled while the layout is built so
 // that the audio code never looks a parameter up by ID. The value-tree state
@@ -20,7 +21,6 @@ struct MainParameters
     PedalsParameters pedals;
     IRParameters impulseResponse;
     AmpParameters amp;
-    AssaultParameters assault;
     EqParameters eq;
 };
 

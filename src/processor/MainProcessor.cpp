@@ -1,4 +1,5 @@
 #include "MainProcessor.h"
+#include "core/BlockSections.h"
 #include "core/ParameterHelpers.h"
 #include "state/StateDocument.h"
 
@@ -19,10 +20,7 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this,
                                                               Service::PresetManager::getDefaultPresetsDirectory(), presetFolder);
 
-    applyFixedGateSettings();
-
-    for (auto* gain : { &signalChain.get<inputTrimIndex>(), &inputLevelGain,
-                        &signalChain.get<outputTrimIndex>(), &outputLevelGain })
+    for (auto* gain : { &inputLevelGain, &outputLevelGain })
         gain->setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
 }
 
@@ -66,13 +64,9 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 
 void MainProcessor::prepareLatency (int numChannels)
 {
-    const auto pedalsLatency = signalChain.get<pedalsIndex>().getTS808().getModel().getLatencySamples();
-    const auto ampLatency = signalChain.get<ampIndex>().getAmpModel().getLatencySamples();
-
-    pedalsBypassDelay.prepare (numChannels, pedalsLatency);
-    ampBypassDelay.prepare (numChannels, ampLatency);
-    processorBypassDelay.prepare (numChannels, pedalsLatency + ampLatency);
-    setLatencySamples (pedalsLatency + ampLatency);
+    const auto chainLatency = signalChain.getLatencySamples();
+    processorBypassDelay.prepare (numChannels, chainLatency);
+    setLatencySamples (chainLatency);
 }
 
 void MainProcessor::releaseResources() {}
@@ -82,56 +76,43 @@ void MainProcessor::reset()
     inputLevelGain.reset();
     signalChain.reset();
     outputLevelGain.reset();
-    pedalsBypassDelay.reset();
-    ampBypassDelay.reset();
     processorBypassDelay.reset();
     tuner.reset();
 
-    applyFixedGateSettings();
     updateParameters();
     parametersChanged.exchange (true);
 }
 
-void MainProcessor::applyFixedGateSettings() noexcept
-{
-    auto& gate = signalChain.get<noiseGateIndex>();
-    gate.setAttack (gateAttackMs);
-    gate.update();
-    gate.setRelease (gateReleaseMs);
-    gate.update();
-    gate.setRatio (gateRatio);
-    gate.update();
-    gate.setThreshold (gateInitialThresholdDb);
-    gate.update();
-}
-
 void MainProcessor::updateParameters() noexcept
 {
-    const auto sampleRate = getSampleRate();
+    using Vantor::Params::isOn;
+    const Vantor::StageContext stageContext { getSampleRate() };
 
-    monoInput.exchange (! Vantor::Params::isOn (parameters.isInStereo));
+    monoInput.exchange (! isOn (parameters.isInStereo));
 
-    signalChain.setBypassed<pedalsIndex> (! Vantor::Params::isOn (parameters.pedals.pedalsEnabled));
-    signalChain.get<pedalsIndex>().updateParameters (parameters.pedals, sampleRate);
+    // Every stage is updated, switched on or not, so it resumes with the
+    // current settings; its switch only marks it bypassed.
+    signalChain.get<inputTrimIndex>().update (*parameters.inputGain, stageContext);
 
-    signalChain.setBypassed<ampIndex> (! Vantor::Params::isOn (parameters.amp.ampEnabled));
-    signalChain.get<ampIndex>().updateParameters (parameters.amp, parameters.assault, sampleRate);
+    // The gate belongs to the amp and is switched with it.
+    signalChain.setBypassed<noiseGateIndex> (! isOn (parameters.amp.ampEnabled));
+    signalChain.get<noiseGateIndex>().update (parameters.amp, stageContext);
 
-    signalChain.setBypassed<eqIndex> (! Vantor::Params::isOn (parameters.eq.enabledEq));
-    signalChain.get<eqIndex>().updateParameters (parameters.eq, sampleRate);
+    signalChain.setBypassed<pedalsIndex> (! isOn (parameters.pedals.pedalsEnabled));
+    signalChain.get<pedalsIndex>().update (parameters.pedals, stageContext);
 
-    signalChain.setBypassed<cabinetIndex> (! Vantor::Params::isOn (parameters.impulseResponse.irProcessingEnabled));
-    signalChain.get<cabinetIndex>().updateParameters (parameters.impulseResponse);
+    signalChain.setBypassed<ampIndex> (! isOn (parameters.amp.ampEnabled));
+    signalChain.get<ampIndex>().update (parameters.amp, stageContext);
 
-    signalChain.setBypassed<noiseGateIndex> (! Vantor::Params::isOn (parameters.amp.ampEnabled));
+    signalChain.setBypassed<eqIndex> (! isOn (parameters.eq.enabledEq));
+    signalChain.get<eqIndex>().update (parameters.eq, stageContext);
 
-    auto& gate = signalChain.get<noiseGateIndex>();
-    gate.setThreshold (-80.0f - parameters.amp.gateThreshold->get());
-    gate.update();
+    signalChain.setBypassed<cabinetIndex> (! isOn (parameters.impulseResponse.irProcessingEnabled));
+    signalChain.get<cabinetIndex>().update (parameters.impulseResponse, stageContext);
+
+    signalChain.get<outputTrimIndex>().update (*parameters.outputGain, stageContext);
 
     inputLevelGain.setGainDecibels (parameters.inputGainUi->get());
-    signalChain.get<inputTrimIndex>().setGainDecibels (parameters.inputGain->get());
-    signalChain.get<outputTrimIndex>().setGainDecibels (parameters.outputGain->get());
     outputLevelGain.setGainDecibels (parameters.outputGainUi->get());
 }
 
@@ -164,7 +145,7 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         processorBypassDelay.record ({ buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples() });
 
     // Hosts may hand over more samples than announced; the stages size their
-    // buffers from the announced maximum, so long blocks run in pieces.
+    // buffers from the announced maximum, so long blocks run in sections.
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= preparedBlockSize)
     {
@@ -172,12 +153,11 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    Vantor::forEachSection (numSamples, preparedBlockSize, [this, &buffer, numChannels] (int start, int length)
     {
-        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
-        processChunk (chunk, numChannels);
-    }
+        juce::AudioBuffer<float> section (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        processChunk (section, numChannels);
+    });
 }
 
 void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
@@ -234,39 +214,12 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
 
 void MainProcessor::processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    // The gate and the cabinet see their bypass mark and decide themselves;
-    // pedals, amp and EQ are skipped entirely, which freezes their state.
-    auto withBypass = [&context] (bool bypassed)
+    signalChain.process (context, [this, &context] (auto stage)
     {
-        auto copy = context;
-        copy.isBypassed = bypassed || context.isBypassed;
-        return copy;
-    };
-
-    signalChain.get<inputTrimIndex>().process (context);
-    // The tuner hears the trimmed input before the gate can close on a fading note.
-    tuner.capture (context.getOutputBlock().getChannelPointer (0), (int) context.getOutputBlock().getNumSamples());
-    signalChain.get<noiseGateIndex>().process (withBypass (signalChain.isBypassed<noiseGateIndex>()));
-
-    // A skipped neural stage is replaced by a delay of its latency.
-    const auto runOrDelay = [&context] (bool skipped, SampleDelay& delay, auto& stage)
-    {
-        if (skipped)
-        {
-            delay.process (context.getOutputBlock());
-            return;
-        }
-        delay.record (context.getOutputBlock());
-        stage.process (context);
-    };
-    runOrDelay (signalChain.isBypassed<pedalsIndex>(), pedalsBypassDelay, signalChain.get<pedalsIndex>());
-    runOrDelay (signalChain.isBypassed<ampIndex>(), ampBypassDelay, signalChain.get<ampIndex>());
-
-    if (! signalChain.isBypassed<eqIndex>())
-        signalChain.get<eqIndex>().process (context);
-
-    signalChain.get<cabinetIndex>().process (withBypass (signalChain.isBypassed<cabinetIndex>()));
-    signalChain.get<outputTrimIndex>().process (context);
+        // The tuner hears the trimmed input before the gate can close on a fading note.
+        if constexpr (decltype (stage)::value == (size_t) inputTrimIndex)
+            tuner.capture (context.getOutputBlock().getChannelPointer (0), (int) context.getOutputBlock().getNumSamples());
+    });
 }
 
 void MainProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept

@@ -3,10 +3,11 @@
 #include "LevelMeter.h"
 #include "MainParameters.h"
 #include "TunerTap.h"
-#include "dsp/NoiseGate.h"
+#include "core/StageChain.h"
 #include "dsp/SampleDelay.h"
 #include "presets/PresetManager.h"
 #include "core/FilterHelpers.h"
+#include "stages/amp/GateStage.h"
 
 // The audio engine: parameters, the seven-stage chain, level gains, meters,
 // presets and the stored state. Identical in every deliverable.
@@ -28,18 +29,11 @@ public:
         outputTrimIndex
     };
 
-    using SignalChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>,
-                                                  Vantor::NoiseGate<float>,
-                                                  PedalsProcessor,
-                                                  AmpProcessor,
-                                                  EqProcessor,
-                                                  ImpulseResponseProcessor,
-                                                  juce::dsp::Gain<float>>;
+    // Every stage runs on every block; a switched-off one is marked bypassed
+    // and passes its input delayed by its own latency (core/StageContext.h).
+    using SignalChain = Vantor::StageChain<TrimStage, GateStage, PedalsProcessor, AmpProcessor, EqProcessor,
+                                           ImpulseResponseProcessor, TrimStage>;
 
-    static constexpr float gateAttackMs = 10.0f;
-    static constexpr float gateReleaseMs = 80.0f;
-    static constexpr float gateRatio = 4.0f;
-    static constexpr float gateInitialThresholdDb = -80.0f;
     // Below this RMS (about -66 dBFS) a right input counts as unplugged.
     static constexpr float silentRightInputRms = 0.0005f;
     // Non-finite input becomes silence and absurd levels are limited here, so
@@ -89,11 +83,10 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     const MainParameters& getMainParameters() const noexcept { return parameters; }
     Service::PresetManager& getPresetManager() noexcept { return *presetManager; }
-    Vantor::NoiseGate<float>& getNoiseGate() noexcept { return signalChain.get<noiseGateIndex>(); }
+    Vantor::NoiseGate<float>& getNoiseGate() noexcept { return signalChain.get<noiseGateIndex>().getGate(); }
     // Any thread: whether the noise gate was closing at the end of the last block.
-    bool isGateClosed() const noexcept { return signalChain.get<noiseGateIndex>().isClosed(); }
+    bool isGateClosed() const noexcept { return signalChain.get<noiseGateIndex>().getGate().isClosed(); }
     ImpulseResponseProcessor& getCabinet() noexcept { return signalChain.get<cabinetIndex>(); }
-    const SignalChain& getSignalChain() const noexcept { return signalChain; }
     TunerTap& getTuner() noexcept { return tuner; }
 
 private:
@@ -105,7 +98,6 @@ private:
     void parameterGestureChanged (int, bool) override {}
 
     void updateParameters() noexcept;
-    void applyFixedGateSettings() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void prepareLatency (int numChannels);
@@ -121,10 +113,10 @@ private:
     std::atomic<bool> parametersChanged { true };
 
     // The neural stages delay the signal by their converters' latency. The
-    // reported latency is their sum whatever is switched on: a stage that is
-    // skipped is replaced by a delay of its own latency, and so is the whole
-    // chain when the processor is bypassed.
-    SampleDelay pedalsBypassDelay, ampBypassDelay, processorBypassDelay;
+    // reported latency is the chain's whatever is switched on: a bypassed
+    // stage delays its input by its own latency, and this delay stands in
+    // for the whole chain when the processor is bypassed.
+    SampleDelay processorBypassDelay;
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

@@ -46,14 +46,13 @@ struct AmpControls
     {
         auto& group = Vantor::Params::appendGroup (layout, "amp", "Main - Amp");
         AmpProcessor::addParameters (group, amp);
-        AssaultProcessor::addParameters (layout, assault);
+        AssaultProcessor::addParameters (layout, amp.assault);
     }
 
     static void set (juce::AudioParameterFloat* parameter, float value) { *parameter = value; }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     AmpParameters amp;
-    AssaultParameters assault;
 };
 
 juce::dsp::ProcessSpec specFor (double sampleRate, int channels) { return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels }; }
@@ -101,7 +100,7 @@ TEST (AmpParameterLayout, EightKnobsInOrderWithTheirRangesAndTexts)
     EXPECT_EQ (gate->getText (controls.amp.gateThreshold->convertTo0to1 (-0.4f), 10), "0");
     EXPECT_FLOAT_EQ (controls.amp.gateThreshold->convertFrom0to1 (gate->getValueForText ("-12 dB")), -12.0f);
 
-    auto* mix = controls.assault.mixAssault;
+    auto* mix = controls.amp.assault.mixAssault;
     ASSERT_NE (mix, nullptr);
     EXPECT_EQ (mix->getParameterID(), "mixAssault");
     EXPECT_EQ (mix->getName (100), "Assault Mix");
@@ -131,7 +130,7 @@ TEST (AmpToneStack, FlatAtZeroAndVoicedWhereEachControlActs)
     AmpControls controls;
     AmpProcessor amp;
     amp.prepare (specFor (44100.0, 2));
-    amp.updateParameters (controls.amp, controls.assault, 44100.0);
+    amp.update (controls.amp, { 44100.0 });
 
     for (const auto frequency : { 20.0, 80.0, 175.0, 500.0, 1000.0, 2900.0, 3000.0, 8000.0, 20000.0 })
         EXPECT_NEAR (amp.getToneStackMagnitude (frequency), 1.0, 1.0e-4) << frequency << " Hz";
@@ -147,7 +146,7 @@ TEST (AmpToneStack, FlatAtZeroAndVoicedWhereEachControlActs)
     for (const auto& c : cases)
     {
         AmpControls::set (c.control, 12.0f);
-        amp.updateParameters (controls.amp, controls.assault, 44100.0);
+        amp.update (controls.amp, { 44100.0 });
         EXPECT_NEAR (juce::Decibels::gainToDecibels (amp.getToneStackMagnitude (c.boostedHz)), c.expectedDb, 0.3)
             << c.control->getParameterID();
         EXPECT_NEAR (juce::Decibels::gainToDecibels (amp.getToneStackMagnitude (c.untouchedHz)), 0.0, 1.5)
@@ -173,7 +172,7 @@ TEST (AmpStage, OutputIsTheModelOutputTimesTheMaster)
             AmpProcessor amp;
             amp.prepare (specFor (sampleRate, 2));
             ASSERT_TRUE (amp.getAmpModel().loadModel (model.data(), model.size()));
-            amp.updateParameters (controls.amp, controls.assault, sampleRate);
+            amp.update (controls.amp, { sampleRate });
 
             NeuralModelProcessor reference;
             reference.prepare (specFor (sampleRate, 2));
@@ -220,7 +219,7 @@ TEST (AmpStage, PreampIsTheModelsConditioning)
         AmpProcessor amp;
         amp.prepare (specFor (48000.0, 1));
         ASSERT_TRUE (amp.getAmpModel().loadModel (model.data(), model.size()));
-        amp.updateParameters (controls.amp, controls.assault, 48000.0);
+        amp.update (controls.amp, { 48000.0 });
 
         outputs[run].setSize (1, blockSize);
         for (int block = 0; block < 20; ++block)
@@ -246,10 +245,10 @@ TEST (AssaultBlend, MixIsALinearBlendOfDryAndDrivePath)
     for (size_t run = 0; run < 3; ++run)
     {
         AmpControls controls;
-        AmpControls::set (controls.assault.mixAssault, mixes[run]);
+        AmpControls::set (controls.amp.assault.mixAssault, mixes[run]);
         AssaultProcessor assault;
         assault.prepare (specFor (sampleRate, 2));
-        assault.updateParameters (controls.assault, sampleRate);
+        assault.update (controls.amp.assault, { sampleRate });
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int block = 0; block < 30; ++block)
@@ -295,18 +294,18 @@ TEST (AssaultBlend, ADryBlendRestsTheDrivePathAndTurningItUpMakesNoClick)
     for (size_t run = 0; run < 2; ++run)
     {
         AmpControls controls;
-        AmpControls::set (controls.assault.mixAssault, startMixes[run]);
+        AmpControls::set (controls.amp.assault.mixAssault, startMixes[run]);
         AssaultProcessor assault;
         assault.prepare (specFor (sampleRate, 2));
-        assault.updateParameters (controls.assault, sampleRate);
+        assault.update (controls.amp.assault, { sampleRate });
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int block = 0; block < blocks; ++block)
         {
             if (block == restingBlocks)
             {
-                AmpControls::set (controls.assault.mixAssault, 100.0f);
-                assault.updateParameters (controls.assault, sampleRate);
+                AmpControls::set (controls.amp.assault.mixAssault, 100.0f);
+                assault.update (controls.amp.assault, { sampleRate });
             }
             fillGuitarLike (buffer, block, sampleRate);
             for (int i = 0; i < blockSize && run == 0; ++i)
@@ -343,8 +342,8 @@ TEST (AssaultBlend, MixPercentIsLimitedToTheBlendRange)
     struct Case { float percent, proportion; };
     for (const auto& c : { Case { 0.0f, 0.0f }, Case { 37.5f, 0.375f }, Case { 100.0f, 1.0f } })
     {
-        AmpControls::set (controls.assault.mixAssault, c.percent);
-        assault.updateParameters (controls.assault, 44100.0);
+        AmpControls::set (controls.amp.assault.mixAssault, c.percent);
+        assault.update (controls.amp.assault, { 44100.0 });
         EXPECT_FLOAT_EQ (assault.getMixProportion(), c.proportion);
     }
 }
@@ -354,20 +353,20 @@ TEST (AmpStage, UpdatingAndProcessingNeverAllocate)
     AmpControls controls;
     AmpProcessor amp;
     amp.prepare (specFor (44100.0, 2));
-    amp.updateParameters (controls.amp, controls.assault, 44100.0);
+    amp.update (controls.amp, { 44100.0 });
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (5);
     for (int block = 0; block < 20; ++block)
     {
         for (auto* parameter : { controls.amp.presence, controls.amp.bass, controls.amp.middle, controls.amp.treble,
-                                 controls.amp.master, controls.amp.preamp, controls.assault.mixAssault })
+                                 controls.amp.master, controls.amp.preamp, controls.amp.assault.mixAssault })
             parameter->setValueNotifyingHost (random.nextFloat());
         *controls.amp.ampEnabled = block % 4 != 3;
         fillGuitarLike (buffer, block, 44100.0);
 
         AllocationCounter::Scope scope;
-        amp.updateParameters (controls.amp, controls.assault, 44100.0);
+        amp.update (controls.amp, { 44100.0 });
         TestSupport::processInBlocks (amp, buffer);
         ASSERT_EQ (scope.allocations(), 0u) << "block " << block;
         ASSERT_TRUE (TestSupport::allFinite (buffer));

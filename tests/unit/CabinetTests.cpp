@@ -120,7 +120,7 @@ public:
 
     void apply()
     {
-        cabinet.updateParameters (parameters);
+        cabinet.update (parameters, {});
         EXPECT_TRUE (cabinet.waitUntilIdle());
     }
 
@@ -269,7 +269,7 @@ TEST (Cabinet, AFreshCabinetPlaysAmpocalypseNowOnTheLeftPathFromTheFirstSample)
     // The right path is off, but it already holds the same response.
     *rig.parameters.leftImpulseResponseEnabled = false;
     *rig.parameters.rightImpulseResponseEnabled = true;
-    rig.cabinet.updateParameters (rig.parameters);
+    rig.cabinet.update (rig.parameters, {});
     const auto right = rig.cleanImpulseResponse();
     const auto left = first;
     for (int i = 0; i < responseLength; ++i)
@@ -682,7 +682,7 @@ TEST (Cabinet, TheAudioThreadTakesOverLoadsWithoutWaitingOrAllocating)
             TestSupport::fillSine (buffer, 1, 300.0, 48000.0, 0.5f, block * 256);
             AllocationCounter::Scope scope;
             if (block == 0)
-                rig.cabinet.updateParameters (rig.parameters);
+                rig.cabinet.update (rig.parameters, {});
             rig.run (buffer);
             ASSERT_EQ (scope.allocations(), 0u) << "round " << round;
         }

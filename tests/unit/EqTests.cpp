@@ -21,13 +21,13 @@ public:
         EqProcessor::addParameters (*group, parameters);
         layout.add (std::move (group));
         eq.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
-        eq.updateParameters (parameters, sampleRate);
+        eq.update (parameters, { sampleRate });
     }
 
     void setBand (int band, float gainDb)
     {
         *parameters.bands()[(size_t) band] = gainDb;
-        eq.updateParameters (parameters, sampleRate);
+        eq.update (parameters, { sampleRate });
     }
 
     void run (juce::AudioBuffer<float>& buffer) { TestSupport::processInBlocks (eq, buffer, maximumBlockSize); }
@@ -166,10 +166,10 @@ TEST (Eq, ParameterUpdatesNeitherResetNorAllocate)
         for (int round = 0; round < 50; ++round)
         {
             *updated.parameters.bandSevenEq = (float) (round % 30) - 15.0f;
-            updated.eq.updateParameters (updated.parameters, 48000.0);
+            updated.eq.update (updated.parameters, { 48000.0 });
         }
         *updated.parameters.bandSevenEq = 0.0f;
-        updated.eq.updateParameters (updated.parameters, 48000.0);
+        updated.eq.update (updated.parameters, { 48000.0 });
         EXPECT_EQ (scope.allocations(), 0u);
     }
 

@@ -1,10 +1,9 @@
 // The noise gate: threshold from the amp's gate knob, the expansion law,
-// per-sample notifications, and listener registration racing the audio thread.
+// the closed flag the editor's lamp polls, and the bypass.
 #include "dsp/NoiseGate.h"
+#include "stages/amp/GateStage.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
-
-#include <thread>
 
 namespace
 {
@@ -12,30 +11,14 @@ using Gate = Vantor::NoiseGate<float>;
 
 constexpr double sampleRate = 48000.0;
 
-struct RecordingListener : Gate::Listener
-{
-    RecordingListener (int idToUse, std::vector<std::pair<int, bool>>& logToUse) : id (idToUse), log (logToUse) {}
-
-    void gateStateChanged (Gate&, bool isClosed) override { log.emplace_back (id, isClosed); }
-
-    int id;
-    std::vector<std::pair<int, bool>>& log;
-};
-
-struct CountingListener : Gate::Listener
-{
-    void gateStateChanged (Gate&, bool) override { ++calls; }
-    int calls = 0;
-};
-
 // The gate as the main processor configures it.
 struct GateFixture : ::testing::Test
 {
     void prepare (int channels, int blockSize, float thresholdDb)
     {
-        gate.setAttack (10.0f);
-        gate.setRelease (80.0f);
-        gate.setRatio (4.0f);
+        gate.setAttack (GateStage::attackMs);
+        gate.setRelease (GateStage::releaseMs);
+        gate.setRatio (GateStage::ratio);
         gate.setThreshold (thresholdDb);
         gate.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     }
@@ -95,217 +78,100 @@ TEST_F (GateFixture, SteadyLevelsBelowThresholdAreExpandedByTheRatio)
 TEST_F (GateFixture, SilenceClosesCompletely)
 {
     prepare (1, 512, -80.0f);
-    std::vector<std::pair<int, bool>> log;
-    log.reserve (1024);
-    RecordingListener listener (0, log);
-    gate.addListener (&listener);
-
     juce::AudioBuffer<float> buffer (1, 512);
+
+    // Open first, so the flag has to move.
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, 512);
+    process (buffer);
+    ASSERT_FALSE (gate.isClosed());
+
+    gate.reset();
     buffer.clear();
     process (buffer);
 
     EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
-    ASSERT_EQ (log.size(), 512u);
-    for (const auto& entry : log)
-        EXPECT_TRUE (entry.second);
-
-    gate.removeListener (&listener);
+    EXPECT_TRUE (gate.isClosed());
 }
 
-TEST_F (GateFixture, NotifiesEverySampleChannelByChannelNewestListenerFirst)
+TEST_F (GateFixture, ClosedFlagFollowsTheLastSampleOfEachBlock)
 {
-    constexpr int blockSize = 64;
-    prepare (2, blockSize, -60.0f);
+    // Each row is one block of a steady level on both channels, played in
+    // order; the flag tells the state at the block's last sample.
+    struct Step { float levelDb; int numSamples; bool closedAfter; };
+    const Step steps[] = {
+        { -20.0f, 64, false },   // well above the threshold: open from the start
+        { -20.0f, 4800, false },
+        { -200.0f, 64, false },  // the release holds the envelope up for a while
+        { -200.0f, 48000, true }, // a second of silence: closed
+        { -20.0f, 4800, false }, // playing again opens it
+    };
 
-    std::vector<std::pair<int, bool>> log;
-    log.reserve (4 * blockSize);
-    RecordingListener first (1, log), second (2, log);
-    gate.addListener (&first);
-    gate.addListener (&second);
-
-    // Left plays (open from its first sample), right is silent (closed).
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, blockSize);
-    buffer.clear (1, 0, blockSize);
-    process (buffer);
-
-    ASSERT_EQ (log.size(), (size_t) (2 * 2 * blockSize));
-    for (int i = 0; i < 2 * blockSize; ++i)
+    prepare (2, 48000, -60.0f);
+    juce::AudioBuffer<float> buffer (2, 48000);
+    size_t allocations = 0;
+    for (const auto& step : steps)
     {
-        const bool isClosed = i >= blockSize; // channel 0 first, then channel 1
-        EXPECT_EQ (log[(size_t) (2 * i)], std::make_pair (2, isClosed)) << "notification " << i;
-        EXPECT_EQ (log[(size_t) (2 * i + 1)], std::make_pair (1, isClosed)) << "notification " << i;
-    }
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, step.numSamples);
+        const auto level = step.levelDb > -200.0f ? juce::Decibels::decibelsToGain (step.levelDb) : 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (block.getWritePointer (channel), level, step.numSamples);
 
-    gate.removeListener (&first);
-    gate.removeListener (&second);
+        AllocationCounter::Scope scope;
+        process (block);
+        allocations += scope.allocations();
+        EXPECT_EQ (gate.isClosed(), step.closedAfter) << step.levelDb << " dB for " << step.numSamples << " samples";
+    }
+    EXPECT_EQ (allocations, 0u);
 }
 
-TEST_F (GateFixture, BypassedGatePassesAudioAndStaysQuiet)
+TEST_F (GateFixture, BypassedGatePassesAudioAndNoStateMoves)
 {
     prepare (2, 256, 0.0f); // would attenuate almost anything
-    CountingListener listener;
-    gate.addListener (&listener);
-
     juce::AudioBuffer<float> buffer (2, 256), original (2, 256);
+
+    // Loud enough to open even this threshold: the flag reads open.
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 2.0f, 256);
+    process (buffer);
+    ASSERT_FALSE (gate.isClosed());
+
     TestSupport::fillSine (buffer, 0, 220.0, sampleRate, 0.1f);
     TestSupport::fillSine (buffer, 1, 330.0, sampleRate, 0.1f);
     original.makeCopyOf (buffer);
     process (buffer, true);
 
-    EXPECT_EQ (listener.calls, 0);
+    EXPECT_FALSE (gate.isClosed());
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i));
-
-    gate.removeListener (&listener);
-}
-
-TEST_F (GateFixture, RegistrationIgnoresDuplicatesAndHasAFixedCapacity)
-{
-    prepare (1, 32, -40.0f);
-    juce::AudioBuffer<float> buffer (1, 32);
-    buffer.clear();
-
-    CountingListener listener;
-    EXPECT_TRUE (gate.addListener (&listener));
-    EXPECT_TRUE (gate.addListener (&listener));
-    process (buffer);
-    EXPECT_EQ (listener.calls, 32);
-
-    gate.removeListener (&listener);
-    process (buffer);
-    EXPECT_EQ (listener.calls, 32);
-
-    std::vector<CountingListener> others ((size_t) Gate::maximumListeners + 1);
-    for (int i = 0; i < Gate::maximumListeners; ++i)
-        EXPECT_TRUE (gate.addListener (&others[(size_t) i]));
-    EXPECT_FALSE (gate.addListener (&others.back()));
-    EXPECT_FALSE (gate.addListener (nullptr));
-
-    for (auto& other : others)
-        gate.removeListener (&other);
-}
-
-TEST_F (GateFixture, ListenerMayRemoveItselfDuringNotification)
-{
-    struct SelfRemovingListener : Gate::Listener
-    {
-        void gateStateChanged (Gate& gate, bool) override
-        {
-            ++calls;
-            gate.removeListener (this);
-        }
-        int calls = 0;
-    };
-
-    prepare (1, 128, -40.0f);
-    SelfRemovingListener leaving;
-    CountingListener staying;
-    gate.addListener (&staying);
-    gate.addListener (&leaving);
-
-    juce::AudioBuffer<float> buffer (1, 128);
-    buffer.clear();
-    process (buffer);
-
-    EXPECT_EQ (leaving.calls, 1);
-    EXPECT_EQ (staying.calls, 128);
-    gate.removeListener (&staying);
-}
-
-TEST_F (GateFixture, RegistrationFromAnotherThreadIsSafeWhileProcessing)
-{
-    // A listener is only ever called while registered: once removeListener has
-    // returned, it may be destroyed. The audio side never allocates or waits.
-    struct GuardedListener : Gate::Listener
-    {
-        void gateStateChanged (Gate&, bool) override
-        {
-            if (! registered.load())
-                violations.fetch_add (1);
-            calls.fetch_add (1);
-        }
-        std::atomic<bool> registered { false };
-        std::atomic<int> violations { 0 };
-        std::atomic<int> calls { 0 };
-    };
-
-    constexpr int blockSize = 64;
-    prepare (2, blockSize, -40.0f);
-
-    std::array<GuardedListener, 4> listeners;
-    std::atomic<bool> audioRunning { true };
-    std::atomic<int> blocksProcessed { 0 };
-
-    std::thread audioThread ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        size_t allocations = 0;
-        for (int block = 0; audioRunning.load(); ++block)
-        {
-            TestSupport::fillSine (buffer, 0, 110.0, sampleRate, (block % 3) * 0.05f, block * blockSize);
-            TestSupport::fillSine (buffer, 1, 220.0, sampleRate, 0.01f, block * blockSize);
-            AllocationCounter::Scope scope;
-            process (buffer);
-            allocations += scope.allocations();
-            blocksProcessed.fetch_add (1);
-        }
-        EXPECT_EQ (allocations, 0u);
-    });
-
-    juce::Random random (7);
-    for (int round = 0; round < 3000; ++round)
-    {
-        auto& listener = listeners[(size_t) random.nextInt ((int) listeners.size())];
-        if (listener.registered.load())
-        {
-            gate.removeListener (&listener);
-            listener.registered.store (false);
-        }
-        else
-        {
-            listener.registered.store (true);
-            gate.addListener (&listener);
-        }
-        if (round % 64 == 0)
-            std::this_thread::yield();
-    }
-
-    // Let the audio side run a little with whatever is registered now.
-    const auto target = blocksProcessed.load() + 20;
-    while (blocksProcessed.load() < target)
-        std::this_thread::yield();
-
-    audioRunning.store (false);
-    audioThread.join();
-
-    int totalCalls = 0;
-    for (auto& listener : listeners)
-    {
-        EXPECT_EQ (listener.violations.load(), 0);
-        totalCalls += listener.calls.load();
-        gate.removeListener (&listener);
-    }
-    EXPECT_GT (totalCalls, 0);
 }
 
 TEST (NoiseGateInProcessor, AmpSwitchBypassesTheGate)
 {
     auto processor = TestSupport::makePreparedProcessor (2, 2, 48000.0, 256);
-    CountingListener listener;
-    processor->getNoiseGate().addListener (&listener);
-
-    juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    buffer.clear();
-    processor->processBlock (buffer, midi);
-    EXPECT_EQ (listener.calls, 2 * 256);
+    juce::AudioBuffer<float> buffer (2, 256);
 
+    const auto play = [&] (float level, int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                TestSupport::fillSine (buffer, channel, 220.0, 48000.0, level, block * 256);
+            processor->processBlock (buffer, midi);
+        }
+    };
+
+    play (0.5f, 4);
+    ASSERT_FALSE (processor->isGateClosed());
+
+    // With the amp off the gate is bypassed: a second of silence leaves it open.
     TestSupport::setParameter (*processor, "ampEnabled", 0.0f);
-    buffer.clear();
-    processor->processBlock (buffer, midi);
-    EXPECT_EQ (listener.calls, 2 * 256);
+    play (0.0f, 200);
+    EXPECT_FALSE (processor->isGateClosed());
 
-    processor->getNoiseGate().removeListener (&listener);
+    // Back on, the same silence closes it.
+    TestSupport::setParameter (*processor, "ampEnabled", 1.0f);
+    play (0.0f, 200);
+    EXPECT_TRUE (processor->isGateClosed());
 }

@@ -122,7 +122,7 @@ struct TweakerPedal
         tweaker.reset();
     }
 
-    void update() { tweaker.updateParameters (parameters, sampleRate); }
+    void update() { tweaker.update (parameters, { sampleRate }); }
 
     juce::AudioProcessorParameterGroup group { "mainTweaker", "Main - Tweaker", "|" };
     TweakerParameters parameters;
@@ -138,7 +138,16 @@ struct FauxTinPedal
         update();
     }
 
-    void update() { pedal.updateParameters (parameters, sampleRate); }
+    void update() { pedal.update (parameters, { sampleRate }); }
+
+    // The pedal as the board runs it: its switch marks the context bypassed.
+    BlockProcessor run()
+    {
+        return [this] (juce::AudioBuffer<float>& buffer)
+        {
+            TestSupport::processInBlocks (pedal, buffer, std::numeric_limits<int>::max(), ! Vantor::Params::isOn (parameters.enabled));
+        };
+    }
 
     juce::AudioProcessorParameterGroup group { "Faux-tin", "Main - Faux-tin", "|" };
     TS808Parameters parameters;
@@ -159,7 +168,7 @@ struct HowlerPedal
     // Applies the settings and lets every ramp reach its target at once.
     void updateAndSettle()
     {
-        howler.updateParameters (parameters);
+        howler.update (parameters, { sampleRate });
         howler.reset();
     }
 
@@ -188,7 +197,7 @@ struct PedalBoard
         update();
     }
 
-    void update() { board.updateParameters (parameters, sampleRate); }
+    void update() { board.update (parameters, { sampleRate }); }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     PedalsParameters parameters;
@@ -259,8 +268,8 @@ TEST (FauxTin, SwitchedOffItPassesTheConvertedInputWhateverItsKnobsSay)
     extreme.update();
 
     const auto input = sineSignal (220.0, 1);
-    const auto plainOutput = runSignal (processorOf (plain.pedal), input);
-    const auto extremeOutput = runSignal (processorOf (extreme.pedal), input);
+    const auto plainOutput = runSignal (plain.run(), input);
+    const auto extremeOutput = runSignal (extreme.run(), input);
     EXPECT_EQ (maximumDifference (plainOutput, extremeOutput), 0.0f);
 
     // The converters (which delay the signal at any rate but their own) leave
@@ -280,8 +289,8 @@ TEST (FauxTin, OffDiscardsTheNetworkOutputAndOnUsesIt)
 
     juce::AudioBuffer<float> silence (1, (int) (0.3 * sampleRate));
     silence.clear();
-    const auto offOutput = runSignal (processorOf (off.pedal), silence);
-    const auto onOutput = runSignal (processorOf (on.pedal), silence);
+    const auto offOutput = runSignal (off.run(), silence);
+    const auto onOutput = runSignal (on.run(), silence);
 
     EXPECT_NEAR (rmsOfSecondHalf (offOutput), 0.0f, 1.0e-6f);
     EXPECT_NEAR (rmsOfSecondHalf (onOutput), networkOffset, 2.0e-3f);
@@ -313,7 +322,7 @@ TEST (FauxTin, GainAndToneFigures)
         reference.update();
         pedal.update();
 
-        const auto measured = gainAt (processorOf (pedal.pedal), c.frequency) - gainAt (processorOf (reference.pedal), c.frequency);
+        const auto measured = gainAt (pedal.run(), c.frequency) - gainAt (reference.run(), c.frequency);
         EXPECT_NEAR (measured, c.expectedDb, c.toleranceDb) << "gain " << c.gainDb << ", tone " << c.toneDb << " at " << c.frequency;
     }
 
@@ -386,9 +395,9 @@ TEST (Howler, OneUpdateAppliesEverySettingAlongWithANewOversamplingChoice)
             set (pedal->parameters.distortionType, 1.0f);
             set (pedal->parameters.outputGain, 6.0f);
         }
-        once.howler.updateParameters (once.parameters);
-        twice.howler.updateParameters (twice.parameters);
-        twice.howler.updateParameters (twice.parameters);
+        once.howler.update (once.parameters, { sampleRate });
+        twice.howler.update (twice.parameters, { sampleRate });
+        twice.howler.update (twice.parameters, { sampleRate });
 
         EXPECT_EQ (once.howler.getDistortionStage().getOversamplerIndex(), choice);
         EXPECT_EQ (once.howler.getDistortionStage().getShaperType(), (int) DistortionStage::rationalShaper);
@@ -463,7 +472,7 @@ TEST (Howler, SwitchingOversamplersAndMovingControlsNeverAllocates)
         fillNoise (buffer, random);
 
         AllocationCounter::Scope scope;
-        pedal.howler.updateParameters (pedal.parameters);
+        pedal.howler.update (pedal.parameters, { sampleRate });
         juce::dsp::AudioBlock<float> block (buffer);
         pedal.howler.process (juce::dsp::ProcessContextReplacing<float> (block));
         ASSERT_EQ (scope.allocations(), 0u) << "step " << step;
@@ -491,7 +500,7 @@ TEST (PedalBoard, WithEveryPedalOffOnlyTheFauxTinConvertersTouchTheSignal)
     EXPECT_LT (maximumDifference (plainOutput, input, latency), 0.01f);
 }
 
-TEST (PedalBoard, BypassedItTouchesNothingAndNoStateMoves)
+TEST (PedalBoard, BypassedItOnlyDelaysByItsLatencyAndNoStateMoves)
 {
     PedalBoard touched, untouched;
     for (auto* board : { &touched, &untouched })
@@ -512,7 +521,12 @@ TEST (PedalBoard, BypassedItTouchesNothingAndNoStateMoves)
         context.isBypassed = true;
         touched.board.process (context);
     }
-    EXPECT_EQ (maximumDifference (skipped, original), 0.0f);
+    // Bypassed, the board is exactly a delay of its latency, so switching it
+    // never moves the audio in time.
+    const auto latency = touched.board.getLatencySamples();
+    EXPECT_EQ (latency, touched.board.getTS808().getModel().getLatencySamples());
+    EXPECT_EQ (maximumDifference (skipped, original, latency), 0.0f);
+    EXPECT_EQ (skipped.getMagnitude (0, latency), 0.0f);
 
     // Having skipped those blocks, the board carries on exactly like one that never saw them.
     const auto input = noiseSignal (stereo, 8192, 12);
@@ -543,9 +557,9 @@ TEST (PedalBoard, RunsTweakerThenFauxTinThenTheHowler)
     fauxTin.prepare (specFor (stereo));
     howler.prepare (specFor (stereo));
     loadModel (fauxTin, constantOffsetModel (0.05f));
-    tweaker.updateParameters (parameters.tweaker, sampleRate);
-    howler.updateParameters (parameters.howler);
-    fauxTin.updateParameters (parameters.ts808, sampleRate);
+    tweaker.update (parameters.tweaker, { sampleRate });
+    howler.update (parameters.howler, { sampleRate });
+    fauxTin.update (parameters.ts808, { sampleRate });
 
     const auto input = sineSignal (200.0, stereo, 0.3f, 0.3);
     const auto boardOutput = runSignal (processorOf (board.board), input);

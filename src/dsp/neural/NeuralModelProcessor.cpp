@@ -1,4 +1,5 @@
 #include "NeuralModelProcessor.h"
+#include "core/BlockSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,18 +170,13 @@ void NeuralModelProcessor::process (const juce::dsp::ProcessContextReplacing<flo
     auto block = context.getOutputBlock();
     // Channels beyond those prepared have no converters and are left as they are.
     const auto channels = std::min (static_cast<int> (block.getNumChannels()), preparedChannels);
-    const auto totalSamples = static_cast<int> (block.getNumSamples());
     const float target = conditioning.load();
     const bool bypassed = context.isBypassed;
 
-    // Longer blocks than prepared for are taken in prepared-size pieces, so the
-    // buffers sized at prepare always suffice.
-    for (int start = 0; start < totalSamples; start += maximumBlockSize)
-    {
-        const auto length = std::min (maximumBlockSize, totalSamples - start);
-        auto piece = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        processChunk (piece, channels, target, bypassed);
-    }
+    // Longer blocks than prepared for are taken in prepared-size sections, so
+    // the buffers sized at prepare always suffice.
+    Vantor::forEachSection (block, static_cast<size_t> (maximumBlockSize),
+                            [&] (juce::dsp::AudioBlock<float> section) { processChunk (section, channels, target, bypassed); });
 }
 
 void NeuralModelProcessor::processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target,

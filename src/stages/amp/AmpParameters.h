@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The amp's parameters (the Assault knob has its own record).
+#include "AssaultParameters.h"
+
+// The amp's parameters, the gate knob and the Assault blend's record.
 // Every pointer is set once the layout is built and the value-tree state
 // owns the parameters, so stages use them directly.
 struct AmpParameters
@@ -15,4 +17,5 @@ struct AmpParameters
     juce::AudioParameterFloat* treble = nullptr;
     juce::AudioParameterFloat* master = nullptr;
     juce::AudioParameterFloat* preamp = nullptr;
+    AssaultParameters assault;
 };

@@ -1,16 +1,12 @@
 #include "AmpProcessor.h"
 #include "core/ParameterHelpers.h"
 
+#include "GateStage.h"
 #include "core/EmbeddedModel.h"
 
 namespace
 {
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
-juce::String wholeDecibels (float value, int)
-{
-    return juce::String ((int) value); // truncated toward zero: -40.7 shows "-40"
-}
 } // namespace
 
 AmpProcessor::AmpProcessor()
@@ -31,12 +27,7 @@ void AmpProcessor::addParameters (juce::AudioProcessorParameterGroup& group, Amp
     const juce::NormalisableRange<float> toneRange { -toneRangeDb, toneRangeDb };
 
     parameters.ampEnabled = addTo<AudioParameterBool> (group, id ("ampEnabled"), "Amp - Enabled", true);
-    parameters.gateThreshold = addTo<AudioParameterFloat> (
-        group, id ("gateThreshold"), "Amp - Gate", juce::NormalisableRange<float> { gateKnobMinimumDb, 0.0f }, defaultGateKnobDb,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("dB")
-            .withStringFromValueFunction (wholeDecibels)
-            .withValueFromStringFunction (leadingNumber));
+    GateStage::addParameters (group, parameters);
     parameters.presence = addTo<AudioParameterFloat> (group, id ("presence"), "Amp - Presence", toneRange, 0.0f);
     parameters.bass = addTo<AudioParameterFloat> (group, id ("bass"), "Amp - Bass", toneRange, 0.0f);
     parameters.middle = addTo<AudioParameterFloat> (group, id ("mid"), "Amp - Middle", toneRange, 0.0f);
@@ -51,25 +42,16 @@ void AmpProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     chain.prepare (spec);
     Vantor::loadEmbeddedModel (getAmpModel(), modelResourceName);
+    bypassDelay.prepare (spec, getLatencySamples());
 }
 
-void AmpProcessor::updateParameters (const AmpParameters& amp, const AssaultParameters& assault, double sampleRate) noexcept
+void AmpProcessor::update (const AmpParameters& amp, const Vantor::StageContext& context) noexcept
 {
-    const auto bypassed = ! Vantor::Params::isOn (amp.ampEnabled);
-
+    // The amp's switch reaches it as a bypassed context, not from the record.
     chain.get<masterGainIndex>().setGainDecibels (amp.master->get());
-
-    chain.setBypassed<assaultIndex> (bypassed);
-    chain.get<assaultIndex>().updateParameters (assault, sampleRate);
-
-    chain.setBypassed<ampModelIndex> (bypassed);
+    chain.get<assaultIndex>().update (amp.assault, context);
     chain.get<ampModelIndex>().setConditioning (amp.preamp->get());
-
-    chain.setBypassed<presenceIndex> (bypassed);
-    chain.setBypassed<bassIndex> (bypassed);
-    chain.setBypassed<middleIndex> (bypassed);
-    chain.setBypassed<trebleIndex> (bypassed);
-    updateToneStack (amp, sampleRate);
+    updateToneStack (amp, context.sampleRate);
 }
 
 void AmpProcessor::updateToneStack (const AmpParameters& amp, double sampleRate) noexcept
@@ -97,6 +79,9 @@ void AmpProcessor::updateToneStack (const AmpParameters& amp, double sampleRate)
 
 void AmpProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    if (bypassDelay.handles (context))
+        return;
+
     chain.process (context);
 }
 

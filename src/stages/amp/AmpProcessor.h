@@ -4,14 +4,20 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "AssaultProcessor.h"
+#include "dsp/BypassDelay.h"
 #include "dsp/neural/NeuralModelProcessor.h"
 #include "AmpParameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // The amplifier: Assault blend, the neural amp model (run at 48 kHz and
 // conditioned by the pre-amp knob), a four-filter tone stack and the master
-// level. Also owns the gate-threshold knob, which the main processor applies
-// to the noise gate in front of the pedals.
+// level. Its record also holds the gate knob, which GateStage applies to the
+// noise gate in front of the pedals.
+//
+// Bypassed, the amp plays its input delayed by its latency (the model's) and
+// everything inside stays frozen: network, filters and ramps continue from
+// where they stopped when it is switched on again.
 class AmpProcessor
 {
 public:
@@ -28,8 +34,6 @@ public:
 
     static constexpr float toneRangeDb = 12.0f;
     static constexpr float masterRangeDb = 20.0f;
-    static constexpr float gateKnobMinimumDb = -80.0f;
-    static constexpr float defaultGateKnobDb = -40.0f;
     static constexpr float defaultPreamp = 0.5f;
 
     static constexpr float presenceHz = 3000.0f, presenceQ = 0.6f;
@@ -42,16 +46,21 @@ public:
 
     AmpProcessor();
 
+    // Adds the amp's eight knobs (the gate knob second) to the group; the
+    // Assault blend's group is appended separately (AssaultProcessor).
     static void addParameters (juce::AudioProcessorParameterGroup& group, AmpParameters& parameters);
 
     // Runs on the audio thread between blocks; allocation-free.
-    void updateParameters (const AmpParameters& amp, const AssaultParameters& assault, double sampleRate) noexcept;
+    void update (const AmpParameters& amp, const Vantor::StageContext& context) noexcept;
 
     // Prepares the chain and loads the embedded amp model again.
     void prepare (const juce::dsp::ProcessSpec& spec);
-    // Filter, gain and network states carry over a host reset on purpose.
-    void reset() noexcept {}
+    // Filter, gain and network states carry over a host reset on purpose;
+    // only the bypass delay starts afresh.
+    void reset() noexcept { bypassDelay.reset(); }
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    // The model's converters and network delay, at the prepared rate.
+    int getLatencySamples() const noexcept { return chain.get<ampModelIndex>().getLatencySamples(); }
 
     // Combined magnitude of the four tone filters at a frequency, for the
     // sample rate of the last update.
@@ -69,5 +78,6 @@ private:
     void updateToneStack (const AmpParameters& amp, double sampleRate) noexcept;
 
     Chain chain;
+    BypassDelay bypassDelay;
     double toneSampleRate = 0.0;
 };

@@ -47,7 +47,7 @@ void AssaultProcessor::addParameters (juce::AudioProcessorValueTreeState::Parame
                                                               0.0f);
 }
 
-void AssaultProcessor::updateParameters (const AssaultParameters& parameters, double sampleRate) noexcept
+void AssaultProcessor::update (const AssaultParameters& parameters, const Vantor::StageContext& context) noexcept
 {
     const auto newMixProportion = juce::jlimit (0.0f, 1.0f, parameters.mixAssault->get() / maximumMixPercent);
     if (newMixProportion != mixProportion)
@@ -55,7 +55,7 @@ void AssaultProcessor::updateParameters (const AssaultParameters& parameters, do
     mixProportion = newMixProportion;
     assaultMixer.setWetMixProportion (mixProportion);
 
-    updateShelves (sampleRate);
+    updateShelves (context.sampleRate);
 }
 
 void AssaultProcessor::updateShelves (double sampleRate) noexcept

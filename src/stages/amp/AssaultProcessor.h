@@ -6,10 +6,15 @@
 #include "dsp/DistortionStage.h"
 #include "AssaultParameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // A fixed, voiced drive path (boost, oversampled tanh drive, mid and treble
 // shelves, trim) blended into the signal in front of the amp model by one
-// knob. At mix 0 the path still runs but contributes nothing.
+// knob. At mix 0 the path rests once the blend has glided to dry.
+//
+// Bypassed it returns at once and everything stays frozen. It reports no
+// latency: the few samples its drive path's oversampler lags behind the dry
+// path are heard as part of the blend, not compensated.
 class AssaultProcessor
 {
 public:
@@ -38,11 +43,12 @@ public:
                                AssaultParameters& parameters);
 
     // Sets the blend and the shelves for the sample rate; allocation-free.
-    void updateParameters (const AssaultParameters& parameters, double sampleRate) noexcept;
+    void update (const AssaultParameters& parameters, const Vantor::StageContext& context) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    int getLatencySamples() const noexcept { return 0; }
 
     // The wet share of the blend in use, 0 to 1.
     float getMixProportion() const noexcept { return mixProportion; }

@@ -1,4 +1,5 @@
 #include "ImpulseResponseProcessor.h"
+#include "core/BlockSections.h"
 #include "core/ParameterHelpers.h"
 
 #include <cmath>
@@ -217,7 +218,7 @@ void ImpulseResponseProcessor::addParameters (juce::AudioProcessorValueTreeState
                                                                         "Right IR", choices, defaultChoice);
 }
 
-void ImpulseResponseProcessor::updateParameters (const IRParameters& parameters) noexcept
+void ImpulseResponseProcessor::update (const IRParameters& parameters, const Vantor::StageContext&) noexcept
 {
     using Vantor::Params::isOn;
 
@@ -479,12 +480,9 @@ void ImpulseResponseProcessor::process (const juce::dsp::ProcessContextReplacing
 
     const auto& block = context.getOutputBlock();
     const auto channels = juce::jmin (block.getNumChannels(), (size_t) pathSpec.numChannels);
-    const auto numSamples = block.getNumSamples();
-    const auto sectionLength = (size_t) pathSpec.maximumBlockSize;
 
-    for (size_t start = 0; start < numSamples; start += sectionLength)
-        processSection (block.getSubsetChannelBlock (0, channels)
-                            .getSubBlock (start, juce::jmin (sectionLength, numSamples - start)));
+    Vantor::forEachSection (block.getSubsetChannelBlock (0, channels), (size_t) pathSpec.maximumBlockSize,
+                            [this] (const juce::dsp::AudioBlock<float>& section) { processSection (section); });
 }
 
 void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float>& block) noexcept

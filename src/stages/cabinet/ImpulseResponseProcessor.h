@@ -10,6 +10,7 @@
 #include "ImpulseResponseReader.h"
 #include "CabinetParameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // The cabinet: two independent paths ("left" and "right" name the paths, not
 // channels), each convolving every channel with its own impulse response and
@@ -57,11 +58,12 @@ public:
     ~ImpulseResponseProcessor();
 
     static void addParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, IRParameters& parameters);
-    void updateParameters (const IRParameters& parameters) noexcept;
+    void update (const IRParameters& parameters, const Vantor::StageContext& context) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    int getLatencySamples() const noexcept { return 0; }
 
     // An external file wins over the menu on every reload until its path is
     // cleared (empty text). Setting the stored path again changes nothing.

@@ -23,8 +23,9 @@ void EqProcessor::addParameters (juce::AudioProcessorParameterGroup& group, EqPa
                                                               gainRange, 0.0f, twoDecimalAttributes ("dB"));
 }
 
-void EqProcessor::updateParameters (const EqParameters& parameters, double sampleRate) noexcept
+void EqProcessor::update (const EqParameters& parameters, const Vantor::StageContext& context) noexcept
 {
+    const auto sampleRate = context.sampleRate;
     if (! (sampleRate > 0.0))
         return;
 
@@ -57,6 +58,9 @@ void EqProcessor::reset() noexcept
 
 void EqProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    if (context.isBypassed)
+        return;
+
     filters.process (context);
 }
 

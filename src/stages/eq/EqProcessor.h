@@ -6,9 +6,11 @@
 #include <array>
 #include "EqParameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // Nine-band graphic equaliser: fixed-frequency peaking filters, each with a
-// gain of +-15 dB. The on/off switch is applied by the main chain's bypass.
+// gain of +-15 dB. The on/off switch reaches it as a bypassed context: it
+// then returns at once and the filters stay frozen (no latency).
 class EqProcessor
 {
 public:
@@ -42,11 +44,12 @@ public:
     EqProcessor();
 
     static void addParameters (juce::AudioProcessorParameterGroup& group, EqParameters& parameters);
-    void updateParameters (const EqParameters& parameters, double sampleRate) noexcept;
+    void update (const EqParameters& parameters, const Vantor::StageContext& context) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    int getLatencySamples() const noexcept { return 0; }
 
 private:
     using BandFilter = Vantor::Filters::MultiChannelBiquad;

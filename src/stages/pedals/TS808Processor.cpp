@@ -31,20 +31,17 @@ void TS808Processor::prepare (const juce::dsp::ProcessSpec& spec)
     Vantor::loadEmbeddedModel (getModel(), modelResourceName);
 }
 
-void TS808Processor::updateParameters (const TS808Parameters& parameters, double sampleRate) noexcept
+void TS808Processor::update (const TS808Parameters& parameters, const Vantor::StageContext& context) noexcept
 {
-    const auto bypassed = ! Vantor::Params::isOn (parameters.enabled);
+    const auto sampleRate = context.sampleRate;
 
-    chain.setBypassed<modelIndex> (bypassed);
     getModel().setConditioning (parameters.overdrive->get());
 
-    chain.setBypassed<toneIndex> (bypassed);
     if (sampleRate > 0.0)
         *chain.get<toneIndex>().state = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (
             sampleRate, Vantor::Filters::belowNyquist (toneShelfHz, sampleRate), toneShelfQ,
             Vantor::Params::decibelsToGain (parameters.tone->get()));
 
-    chain.setBypassed<levelIndex> (bypassed);
     chain.get<levelIndex>().setGainDecibels (parameters.gain->get());
 }
 

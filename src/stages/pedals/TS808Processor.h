@@ -6,13 +6,16 @@
 #include "dsp/neural/NeuralModelProcessor.h"
 #include "TS808Parameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // The "Faux-tin" overdrive pedal: a neural overdrive model run at 48 kHz and
 // conditioned by the Overdrive knob, then a treble shelf and a level.
 //
-// Its switch acts inside: while the pedal board is on, the model element
-// always runs (switched off it returns its converted input), so the network
-// stays warm and switching the pedal on never clicks in a cold state.
+// Switched off (a bypassed context from the pedal board) every element sees
+// the mark: the model element still runs its converters and returns the
+// converted input delayed by the pedal's latency, keeping the input history
+// its network is warmed up on, so switching the pedal on never clicks in a
+// cold state; the shelf and the level stay frozen.
 class TS808Processor
 {
 public:
@@ -35,8 +38,8 @@ public:
     TS808Processor();
 
     static void addParameters (juce::AudioProcessorParameterGroup& group, TS808Parameters& parameters);
-    // Allocation-free.
-    void updateParameters (const TS808Parameters& parameters, double sampleRate) noexcept;
+    // Allocation-free; the pedal's switch reaches it as a bypassed context.
+    void update (const TS808Parameters& parameters, const Vantor::StageContext& context) noexcept;
 
     // Prepares the chain and loads the embedded overdrive model again; without
     // a usable model the pedal's model element passes its converted input.
@@ -44,6 +47,8 @@ public:
     // Filter, gain and network states carry over a host reset on purpose.
     void reset() noexcept {}
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    // The model element's, switched on or off.
+    int getLatencySamples() const noexcept { return chain.get<modelIndex>().getLatencySamples(); }
 
     NeuralModelProcessor& getModel() noexcept { return chain.get<modelIndex>(); }
 

@@ -1,4 +1,5 @@
 #include "TheHowlerProcessor.h"
+#include "core/BlockSections.h"
 #include "core/ParameterHelpers.h"
 
 namespace
@@ -184,7 +185,7 @@ void TheHowlerProcessor::addParameters (juce::AudioProcessorValueTreeState::Para
                                                          twoDecimalAttributes ("dB"));
 }
 
-void TheHowlerProcessor::updateParameters (const HowlerParameters& parameters) noexcept
+void TheHowlerProcessor::update (const HowlerParameters& parameters, const Vantor::StageContext&) noexcept
 {
     using Vantor::Params::decibelsToGain;
     using Vantor::Params::isOn;
@@ -269,14 +270,11 @@ void TheHowlerProcessor::process (const juce::dsp::ProcessContextReplacing<float
         return;
 
     // The mixers and the scratch space hold one prepared block, so anything
-    // longer is taken in prepared-size pieces.
-    auto& block = context.getOutputBlock();
-    const auto numSamples = block.getNumSamples();
-    for (size_t start = 0; start < numSamples; start += maximumBlockSize)
+    // longer is taken in prepared-size sections.
+    Vantor::forEachSection (context.getOutputBlock(), maximumBlockSize, [this] (juce::dsp::AudioBlock<float> section)
     {
-        auto piece = block.getSubBlock (start, juce::jmin (maximumBlockSize, numSamples - start));
-        mainMix.pushDrySamples (piece);
-        chain.process (juce::dsp::ProcessContextReplacing<float> (piece));
-        mainMix.mixWetSamples (piece);
-    }
+        mainMix.pushDrySamples (section);
+        chain.process (juce::dsp::ProcessContextReplacing<float> (section));
+        mainMix.mixWetSamples (section);
+    });
 }

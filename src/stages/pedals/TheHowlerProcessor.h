@@ -7,6 +7,7 @@
 #include "dsp/OversampledLadder.h"
 #include "HowlerParameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // Splits the signal at one frequency into a low and a high band (4th-order
 // Linkwitz-Riley), gives each its own volume and sums them again. With equal
@@ -37,7 +38,10 @@ private:
 
 // "The Howler": input gain, a two-band split, the oversampled distortion
 // stage, an oversampled ladder filter and an output gain, wrapped in a
-// dry/wet mixer.
+// dry/wet mixer. Its on switch is applied by the pedal board, which marks its
+// context bypassed when off: it then returns at once and mixers, filters and
+// oversamplers stay frozen. It reports no latency: the chain does not
+// compensate its oversamplers' few samples.
 class TheHowlerProcessor
 {
 public:
@@ -57,12 +61,15 @@ public:
     // Creates the five groups of the pedal, in host order, directly in the layout.
     static void addParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, HowlerParameters& parameters);
     // Applies every setting on each call, the oversampling choice included;
-    // allocation-free.
-    void updateParameters (const HowlerParameters& parameters) noexcept;
+    // allocation-free. Cutoffs are limited for the prepared rate.
+    void update (const HowlerParameters& parameters, const Vantor::StageContext& context) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
+    // Blocks longer than prepared for run in prepared-size sections: the
+    // mixer and the oversamplers hold one prepared block.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    int getLatencySamples() const noexcept { return 0; }
 
     // The ladder mode for an index of the "Mode" choice; anything outside the
     // list selects the 24 dB band-pass.

@@ -33,9 +33,10 @@ void TweakerProcessor::addParameters (juce::AudioProcessorParameterGroup& group,
     parameters.low = addTo<AudioParameterFloat> (group, id ("lowTweaker"), "Tweaker - Low", bandRange, 0.0f);
 }
 
-void TweakerProcessor::updateParameters (const TweakerParameters& parameters, double sampleRate) noexcept
+void TweakerProcessor::update (const TweakerParameters& parameters, const Vantor::StageContext& context) noexcept
 {
     using Vantor::Params::decibelsToGain;
+    const auto sampleRate = context.sampleRate;
 
     chain.get<levelIndex>().setGainDecibels (parameters.level->get());
 

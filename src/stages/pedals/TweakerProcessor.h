@@ -4,9 +4,12 @@
 #include <juce_dsp/juce_dsp.h>
 #include "TweakerParameters.h"
 #include "core/FilterHelpers.h"
+#include "core/StageContext.h"
 
 // The "Tweaker" EQ pedal: three peaking bands, a low shelf and an output
-// level. Its on switch is applied by the pedal board, which skips it when off.
+// level. Its on switch is applied by the pedal board, which marks its context
+// bypassed when off: it then returns at once and its filters and ramp stay
+// frozen (no latency).
 class TweakerProcessor
 {
 public:
@@ -31,11 +34,12 @@ public:
 
     static void addParameters (juce::AudioProcessorParameterGroup& group, TweakerParameters& parameters);
     // Allocation-free; recomputes all four filters whichever control moved.
-    void updateParameters (const TweakerParameters& parameters, double sampleRate) noexcept;
+    void update (const TweakerParameters& parameters, const Vantor::StageContext& context) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    int getLatencySamples() const noexcept { return 0; }
 
 private:
     using BandFilter = Vantor::Filters::MultiChannelBiquad;
