@@ -612,6 +612,8 @@ TEST_F (HostedPlugin, SixteenInstancesAddAtMostTheSharedWorkersThreads)
     }
 
     const auto during = TestSupport::countProcessThreadsOnceSettled();
+    RecordProperty ("threadsWithOneInstance", before);
+    RecordProperty ("threadsWithSeventeenInstances", during);
     EXPECT_LE (during, before) << "further instances started threads of their own: " << before << " threads with one instance, " << during << " with " << instancesInASession + 1;
 
     for (auto& track : session)

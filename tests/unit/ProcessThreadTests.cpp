@@ -25,6 +25,8 @@ TEST (Concurrency, SixteenProcessorsAddAtMostTheSharedWorkersThreads)
         processors.push_back (TestSupport::makePreparedProcessor (2, 2));
 
     const auto during = *TestSupport::countProcessThreads();
+    RecordProperty ("threadsBefore", before);
+    RecordProperty ("threadsWithSixteenProcessors", during);
     EXPECT_LE (during - before, sharedBackgroundThreads) << before << " threads before, " << during << " with "
                                                          << instancesInASession << " processors";
 
