@@ -18,9 +18,9 @@ DEBUG_FLAGS := -DCMAKE_BUILD_TYPE=Debug
 ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_BUILD_LV2=OFF
 TSAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE_THREAD=ON -DVANTOR_BUILD_LV2=OFF
 # The tests that run threads against each other: the audio thread against the
-# editor, state restore and preset loading, the stress run, and the plug-in
-# inside a host.
-TSAN_TESTS := Concurrency.*:Stress.*:RealTimeSafety.*:Cabinet.*:HostBehaviour.*
+# editor, state restore and preset loading, the stress run, the shared
+# background worker, and the plug-in inside a host.
+TSAN_TESTS := Concurrency.*:Stress.*:RealTimeSafety.*:Cabinet.*:BackgroundWorker.*:HostBehaviour.*
 
 .PHONY: all setup tools-deps demo debug test test-asan test-tsan bench release install uninstall package test-package test-jack clean
 

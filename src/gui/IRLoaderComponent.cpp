@@ -14,16 +14,10 @@ const IRParameters& checked (const IRParameters& parameters) noexcept
     return parameters;
 }
 
-// juce::File insists on absolute paths; anything else (a path written on
-// another platform, say) names no file here.
-juce::File fileForPath (const juce::String& fullPath)
+int choiceOf (juce::RangedAudioParameter& parameter)
 {
-    return juce::File::isAbsolutePath (fullPath) ? juce::File (fullPath) : juce::File();
-}
-
-bool namesExistingFile (const juce::String& fullPath)
-{
-    return fullPath.isNotEmpty() && fileForPath (fullPath).existsAsFile();
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter);
+    return choice != nullptr ? choice->getIndex() : 0;
 }
 } // namespace
 
@@ -45,16 +39,14 @@ IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, ju
       level (editor,
              sideToUse == leftSide ? *parameters.leftImpulseResponseLevel : *parameters.rightImpulseResponseLevel,
              false),
-      side (sideToUse)
+      side (sideToUse),
+      selection (choiceOf (indexParameter))
 {
     self = this;
-    cabinet.listeners.add (this);
+    cabinet.addListener (this);
     // After the combo's attachment, so this listener hears a parameter change
     // before the attachment moves the menu.
     indexParameter.addListener (this);
-
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&indexParameter);
-    lastBuiltInIndex = choice != nullptr ? choice->getIndex() : 0;
 
     onSwitch.setFilmstripImage (onOffStrip);
     polaritySwitch.setFilmstripImage (polarityStrip);
@@ -80,11 +72,12 @@ IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, ju
     previousButton.addListener (this);
     nextButton.addListener (this);
 
-    combo.addItemGroup ("Rookery IRs", ImpulseResponseProcessor::getRookeryIRDisplayNames(), 1);
-    combo.addItemGroup ("Tessaly Digital IRs", ImpulseResponseProcessor::getTessalyIRDisplayNames(),
-                        1 + ImpulseResponseProcessor::getRookeryIRDisplayNames().size());
-    combo.addItemGroup ("External IRs", ImpulseResponseProcessor::getExternalIRDisplayNames(),
-                        1 + ImpulseResponseProcessor::numBuiltInIRs);
+    // Item ids are catalogue indices plus one.
+    for (const auto group : IRCatalogue::allGroups)
+    {
+        const auto range = IRCatalogue::getGroup (group);
+        combo.addItemGroup (range.heading, IRCatalogue::getDisplayNames (group), 1 + range.first);
+    }
 
     addAndMakeVisible (onSwitch);
     addAndMakeVisible (menu);
@@ -95,26 +88,21 @@ IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, ju
 
     const auto storedPath = getStoredExternalPath();
 
-    if (namesExistingFile (storedPath))
+    if (IRSelection::namesExistingFile (storedPath))
         setExternalIR (storedPath);
-    else if (lastBuiltInIndex < numBuiltInEntries())
+    else if (IRCatalogue::isBuiltIn (selection.getLastBuiltInChoice()))
         setExternalIR ({});
 }
 
 IRLoaderComponent::~IRLoaderComponent()
 {
     indexParameter.removeListener (this);
-    cabinet.listeners.remove (this);
+    cabinet.removeListener (this);
     previousButton.removeListener (this);
     nextButton.removeListener (this);
     menu.getCombo().removeListener (this);
 
     setLookAndFeel (nullptr);
-}
-
-int IRLoaderComponent::numBuiltInEntries() const
-{
-    return ImpulseResponseProcessor::numBuiltInIRs;
 }
 
 juce::String IRLoaderComponent::getStoredExternalPath() const
@@ -132,50 +120,27 @@ void IRLoaderComponent::setStoredExternalPath (const juce::String& path)
 
 bool IRLoaderComponent::hasUsableExternalFile() const
 {
-    return namesExistingFile (getStoredExternalPath());
+    return IRSelection::namesExistingFile (getStoredExternalPath());
 }
 
-juce::String IRLoaderComponent::displayNameForPath (const juce::String& fullPath)
+void IRLoaderComponent::showExternalEntryText (bool select)
 {
-    if (juce::File::isAbsolutePath (fullPath))
-        return juce::File (fullPath).getFileName();
-
-    // A path from another platform: its last element, whichever separator it uses.
-    return fullPath.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+    // Without notification: the index parameter keeps its value.
+    menu.getCombo().setPlaceholderText (selection.getExternalEntryText(), select);
 }
 
 void IRLoaderComponent::setExternalIR (const juce::String& fullPath)
 {
-    auto& combo = menu.getCombo();
+    selection.showExternalFile (fullPath);
 
     if (fullPath.isEmpty())
     {
-        currentExternalPath = {};
-        combo.setPlaceholderText (placeholderText, false);
-        selectItemAsync (lastBuiltInIndex);
+        showExternalEntryText (false);
+        selectItemAsync (selection.getLastBuiltInChoice());
         return;
     }
 
-    currentExternalPath = fullPath;
-    // Without notification: the index parameter keeps its value.
-    combo.setPlaceholderText (displayNameForPath (fullPath), true);
-
-    siblingFiles.clearQuick();
-    const auto file = fileForPath (fullPath);
-
-    if (file != juce::File())
-    {
-        for (const auto& sibling : file.getParentDirectory().findChildFiles (
-                 juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.wav"))
-            siblingFiles.add (sibling.getFullPathName());
-
-        // Stepping must not depend on the order the file system lists its entries.
-        siblingFiles.sortNatural();
-
-        if (file.existsAsFile() && ! siblingFiles.contains (fullPath))
-            siblingFiles.add (fullPath);
-    }
-
+    showExternalEntryText (true);
     setStoredExternalPath (fullPath);
 }
 
@@ -194,35 +159,28 @@ void IRLoaderComponent::comboBoxChanged (juce::ComboBox* comboBox)
     const auto index = combo.getSelectedItemIndex();
     const auto setFromOutside = indexSetFromOutside.exchange (-1) == index;
 
-    if (index < 0)
-        return;
-
-    // Told apart by position, not by text: the placeholder may be showing a file name.
-    if (index < numBuiltInEntries())
+    switch (selection.menuChanged (index, setFromOutside))
     {
-        siblingFiles.clear();
-        currentExternalPath = {};
-        lastBuiltInIndex = index;
-        combo.setPlaceholderText (placeholderText, false);
+        case IRSelection::MenuAction::nothing:
+            break;
 
-        // The built-in choice plays at once, not only at the next reload.
-        if (hasUsableExternalFile())
-            setStoredExternalPath ({});
+        case IRSelection::MenuAction::playBuiltIn:
+            showExternalEntryText (false);
+            // The built-in choice plays at once, not only at the next reload.
+            if (hasUsableExternalFile())
+                setStoredExternalPath ({});
+            break;
 
-        return;
+        case IRSelection::MenuAction::showStoredFile:
+            // A file already in use stays shown.
+            if (hasUsableExternalFile())
+                setExternalIR (getStoredExternalPath());
+            break;
+
+        case IRSelection::MenuAction::askForFile:
+            chooseExternalFile();
+            break;
     }
-
-    if (setFromOutside)
-    {
-        // Automation, a preset or a restored session never opens a dialog;
-        // a file already in use stays shown.
-        if (hasUsableExternalFile())
-            setExternalIR (getStoredExternalPath());
-
-        return;
-    }
-
-    chooseExternalFile();
 }
 
 void IRLoaderComponent::chooseExternalFile()
@@ -232,17 +190,10 @@ void IRLoaderComponent::chooseExternalFile()
     fileDialogs.chooseOpenFile (dialogTitle, juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.wav",
                                 [safeThis] (const juce::File& chosen)
                                 {
-                                    auto* panel = safeThis.getComponent();
-
-                                    if (panel == nullptr)
-                                        return;
-
-                                    if (chosen != juce::File())
-                                        panel->setExternalIR (chosen.getFullPathName());
-                                    else if (panel->hasUsableExternalFile())
-                                        panel->setExternalIR (panel->getStoredExternalPath()); // keep playing it
-                                    else
-                                        panel->setExternalIR ({});
+                                    if (auto* panel = safeThis.getComponent())
+                                        panel->setExternalIR (IRSelection::fileAfterChooser (
+                                            chosen != juce::File() ? chosen.getFullPathName() : juce::String(),
+                                            panel->getStoredExternalPath()));
                                 });
 }
 
@@ -253,30 +204,12 @@ void IRLoaderComponent::buttonClicked (juce::Button* button)
     if (direction == 0)
         return;
 
-    if (siblingFiles.contains (currentExternalPath) && currentExternalPath.isNotEmpty())
-        stepSibling (direction);
+    const auto step = selection.step (direction, menu.getCombo().getSelectedItemIndex());
+
+    if (step.file.isNotEmpty())
+        setExternalIR (step.file);
     else
-        stepBuiltIn (direction);
-}
-
-void IRLoaderComponent::stepBuiltIn (int direction)
-{
-    const auto current = menu.getCombo().getSelectedItemIndex();
-    const auto numItems = menu.getCombo().getNumItems();
-    const auto lastBuiltIn = numBuiltInEntries() - 1;
-
-    if (direction < 0)
-        selectItemAsync (current > 0 ? current - 1 : lastBuiltIn);
-    else
-        selectItemAsync (current < 0 || current == lastBuiltIn || current + 1 >= numItems ? 0 : current + 1);
-}
-
-void IRLoaderComponent::stepSibling (int direction)
-{
-    const auto count = siblingFiles.size();
-    const auto position = siblingFiles.indexOf (currentExternalPath);
-    const auto next = (position + direction + count) % count;
-    setExternalIR (siblingFiles[next]);
+        selectItemAsync (step.choice);
 }
 
 void IRLoaderComponent::leftExternalIRChanged (ImpulseResponseProcessor&, juce::String path)
@@ -293,28 +226,12 @@ void IRLoaderComponent::rightExternalIRChanged (ImpulseResponseProcessor&, juce:
 
 void IRLoaderComponent::showExternalIRFromSession (const juce::String& path)
 {
-    auto show = [path] (IRLoaderComponent& panel)
-    {
-        // A file that has gone is not shown; the menu keeps the built-in choice.
-        if (namesExistingFile (path))
-            panel.setExternalIR (path);
-    };
+    // The cabinet calls its listeners on the message thread only.
+    JUCE_ASSERT_MESSAGE_THREAD
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-        && juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        show (*this);
-        return;
-    }
-
-    // A host may restore its session on another thread; the menu and the file
-    // listing belong to the message thread.
-    auto safeThis = self;
-    juce::MessageManager::callAsync ([safeThis, show]
-                                     {
-                                         if (auto* panel = safeThis.getComponent())
-                                             show (*panel);
-                                     });
+    // A file that has gone is not shown; the menu keeps the built-in choice.
+    if (IRSelection::namesExistingFile (path))
+        setExternalIR (path);
 }
 
 void IRLoaderComponent::parameterValueChanged (int, float newValue)

@@ -4,6 +4,7 @@
 
 #include "LookAndFeel.h"
 #include "ParameterControls.h"
+#include "IRSelection.h"
 #include "ToggleControls.h"
 #include "stages/cabinet/ImpulseResponseProcessor.h"
 
@@ -15,7 +16,9 @@ class FileDialogs;
 // One cabinet path's panel: the grouped menu of built-in responses with an
 // entry for an external file, arrows that step through the built-in list (or
 // through the WAV files next to the loaded external file), the level knob and
-// the polarity and on switches.
+// the polarity and on switches. What is chosen and where the arrows lead is
+// decided by its IRSelection; the panel shows it and runs the file chooser.
+// Message thread only, except the parameter listener.
 class IRLoaderComponent : public juce::Component,
                           public ImpulseResponseProcessor::Listener,
                           private juce::ComboBox::Listener,
@@ -29,7 +32,7 @@ public:
         rightSide = 1
     };
 
-    static constexpr const char* placeholderText = "<No Selected External IR>";
+    static constexpr const char* placeholderText = IRSelection::placeholderText;
     static constexpr const char* dialogTitle = "Select impulse response to load...";
 
     IRLoaderComponent (ImpulseResponseProcessor& cabinet, juce::AudioProcessorEditor& editor,
@@ -40,8 +43,8 @@ public:
     // the last built-in entry.
     void setExternalIR (const juce::String& fullPath);
 
-    // The cabinet calls these when a stored session names an external file;
-    // they may arrive on a host thread.
+    // The cabinet calls these on the message thread when a stored session
+    // names an external file (it posts them there from a host's thread).
     void leftExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
     void rightExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
 
@@ -53,7 +56,7 @@ public:
     static constexpr float designHeight = 224.0f;
 
     // The file's name as shown in the menu, for paths of any platform.
-    static juce::String displayNameForPath (const juce::String& fullPath);
+    static juce::String displayNameForPath (const juce::String& fullPath) { return IRSelection::displayNameForPath (fullPath); }
 
     AttachedCombo::ComboWithItems& getMenu() noexcept { return menu.getCombo(); }
     juce::TextButton& getPreviousButton() noexcept { return previousButton; }
@@ -62,9 +65,9 @@ public:
     AttachedFilmstripOnOffButton& getPolaritySwitch() noexcept { return polaritySwitch; }
     AttachedFilmstripOnOffButton& getOnSwitch() noexcept { return onSwitch; }
     juce::Label& getTitle() noexcept { return title; }
-    const juce::StringArray& getSiblingFiles() const noexcept { return siblingFiles; }
-    const juce::String& getCurrentExternalPath() const noexcept { return currentExternalPath; }
-    int getLastBuiltInIndex() const noexcept { return lastBuiltInIndex; }
+    const juce::StringArray& getSiblingFiles() const noexcept { return selection.getSiblingFiles(); }
+    const juce::String& getCurrentExternalPath() const noexcept { return selection.getCurrentExternalPath(); }
+    int getLastBuiltInIndex() const noexcept { return selection.getLastBuiltInChoice(); }
 
 private:
     void comboBoxChanged (juce::ComboBox* comboBox) override;
@@ -74,14 +77,12 @@ private:
 
     void chooseExternalFile();
     void showExternalIRFromSession (const juce::String& path);
-    void stepBuiltIn (int direction);
-    void stepSibling (int direction);
     void selectItemAsync (int itemIndex);
+    void showExternalEntryText (bool select);
 
     juce::String getStoredExternalPath() const;
     void setStoredExternalPath (const juce::String& path);
     bool hasUsableExternalFile() const;
-    int numBuiltInEntries() const;
 
     juce::Image polarityStrip, onOffStrip;
     ImpulseResponseProcessor& cabinet;
@@ -94,10 +95,8 @@ private:
     AttachedCombo menu;
     AttachedSlider level;
     juce::TextButton previousButton { "<" }, nextButton { ">" };
-    int lastBuiltInIndex = 0;
     const Side side;
-    juce::String currentExternalPath;
-    juce::StringArray siblingFiles;
+    IRSelection selection;
     // Made on the message thread, copied by callbacks from any thread.
     juce::Component::SafePointer<IRLoaderComponent> self;
 

@@ -292,7 +292,7 @@ int PresetManager::loadPreviousPreset()
     return loadPresetAt (list, previous);
 }
 
-void PresetManager::writeCustomIRs (juce::XmlElement& root)
+void PresetManager::writeCustomIRs (juce::XmlElement& root) const
 {
     FileMap files;
     dataProvider.collectExternalIRFiles (files);
@@ -304,7 +304,7 @@ void PresetManager::writeCustomIRs (juce::XmlElement& root)
     dataProvider.adjustStoredState (root);
 }
 
-void PresetManager::readCustomIRs (juce::XmlElement& root)
+void PresetManager::readCustomIRs (juce::XmlElement& root) const
 {
     auto* customIRs = Vantor::State::findChild (root, customIRsTag);
     if (customIRs == nullptr)

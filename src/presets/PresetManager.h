@@ -9,8 +9,8 @@ namespace Service
 // user presets stored as files, loading, saving, deleting and stepping, and the
 // current preset's name, which lives in the parameter state itself.
 //
-// Message thread only (the redirect callback may also come from a host thread
-// that restores state).
+// Message thread only, except where a call says otherwise (the redirect
+// callback may also come from a host thread that restores state).
 class PresetManager : private juce::ValueTree::Listener
 {
 public:
@@ -26,6 +26,7 @@ public:
     static constexpr const char* comingSoonEntry = "Coming soon";
 
     // The processor's face towards the preset manager for external IR files.
+    // Called on whichever thread saves or restores state, the host's included.
     class DataProvider
     {
     public:
@@ -97,11 +98,14 @@ public:
 
     // Appends "CustomIRs" with the external files in use, then lets the
     // provider adjust the document about to be stored.
-    void writeCustomIRs (juce::XmlElement& root);
+    // Any thread: hosts call it from getStateInformation on their own
+    // threads. It touches only the document and the data provider (whose
+    // file paths are locked and whose announcements reach the message thread
+    // by themselves), never the preset list or the parameter state.
+    void writeCustomIRs (juce::XmlElement& root) const;
     // Restores the files named by the first "CustomIRs" child and removes it.
-    void readCustomIRs (juce::XmlElement& root);
-
-
+    // Any thread, as writeCustomIRs (hosts call it from setStateInformation).
+    void readCustomIRs (juce::XmlElement& root) const;
 
     // True for a name that can be stored as a file directly inside the preset
     // folder on every platform.

@@ -317,7 +317,7 @@ void MainProcessor::collectExternalIRFiles (Service::PresetManager::FileMap& fil
 
 void MainProcessor::adjustStoredState (juce::XmlElement& root)
 {
-    Vantor::State::mapLegacyExternalIRChoices (root, ImpulseResponseProcessor::numChoices);
+    Vantor::State::mapLegacyExternalIRChoices (root, IRCatalogue::numChoices);
 }
 
 void MainProcessor::restoreExternalIRFiles (const Service::PresetManager::FileMap& files)

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include "support/SignalMeasures.h"
+#include "support/ThreadCount.h"
 
 namespace juce
 {
@@ -581,4 +582,42 @@ TEST_F (HostedPlugin, SurvivesDamagedStateBlocks)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (channel, sample))) << "after mutation " << i;
         }
     }
+}
+
+// A session of sixteen tracks, each with the plug-in on it, prepared as a host
+// prepares them: the instances share the plug-in's background threads
+// instead of each bringing its own.
+TEST_F (HostedPlugin, SixteenInstancesAddAtMostTheSharedWorkersThreads)
+{
+    if (! TestSupport::countProcessThreads().has_value())
+        GTEST_SKIP() << "this system does not list a process's threads";
+
+    constexpr int instancesInASession = 16;
+
+    // The fixture's instance, prepared, already runs the threads every
+    // instance shares; the framework's own threads are started by then too.
+    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    instance->prepareToPlay (48000.0, 512);
+    const auto before = TestSupport::countProcessThreadsOnceSettled();
+
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> session;
+    for (int i = 0; i < instancesInASession; ++i)
+    {
+        juce::String error;
+        auto track = formatManager.createPluginInstance (description, 48000.0, 512, error);
+        ASSERT_NE (track, nullptr) << error;
+        ASSERT_TRUE (track->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+        track->prepareToPlay (48000.0, 512);
+        session.push_back (std::move (track));
+    }
+
+    const auto during = TestSupport::countProcessThreadsOnceSettled();
+    RecordProperty ("threadsWithOneInstance", before);
+    RecordProperty ("threadsWithSeventeenInstances", during);
+    EXPECT_LE (during, before) << "further instances started threads of their own: " << before << " threads with one instance, " << during << " with " << instancesInASession + 1;
+
+    for (auto& track : session)
+        track->releaseResources();
+    session.clear();
+    EXPECT_LE (TestSupport::countProcessThreadsOnceSettled(), before) << "threads left behind";
 }

@@ -178,7 +178,7 @@ void expectSilent (const juce::AudioBuffer<float>& buffer)
 //==============================================================================
 TEST (Cabinet, MenuListsAndFileNames)
 {
-    const auto names = ImpulseResponseProcessor::getBuiltInIRDisplayNames();
+    const auto names = IRCatalogue::getDisplayNames();
     ASSERT_EQ (names.size(), 21);
     EXPECT_EQ (names[1], "AmpocalypseNow");
     EXPECT_EQ (names[15], "Brasco - Chainsaw Bliss");
@@ -186,19 +186,19 @@ TEST (Cabinet, MenuListsAndFileNames)
     EXPECT_EQ (names[20], "Load External IR...");
 
     juce::StringArray joined;
-    joined.addArray (ImpulseResponseProcessor::getRookeryIRDisplayNames());
-    joined.addArray (ImpulseResponseProcessor::getTessalyIRDisplayNames());
-    joined.addArray (ImpulseResponseProcessor::getExternalIRDisplayNames());
-    EXPECT_EQ (ImpulseResponseProcessor::getRookeryIRDisplayNames().size(), 15);
-    EXPECT_EQ (ImpulseResponseProcessor::getTessalyIRDisplayNames().size(), 4);
+    joined.addArray (IRCatalogue::getDisplayNames (IRCatalogue::Group::rookery));
+    joined.addArray (IRCatalogue::getDisplayNames (IRCatalogue::Group::tessaly));
+    joined.addArray (IRCatalogue::getDisplayNames (IRCatalogue::Group::external));
+    EXPECT_EQ (IRCatalogue::getDisplayNames (IRCatalogue::Group::rookery).size(), 15);
+    EXPECT_EQ (IRCatalogue::getDisplayNames (IRCatalogue::Group::tessaly).size(), 4);
     EXPECT_EQ (joined, names);
 
-    const auto files = ImpulseResponseProcessor::getBuiltInIRFileNames();
+    const auto files = IRCatalogue::getFileNames();
     ASSERT_EQ (files.size(), 21);
-    EXPECT_EQ (ImpulseResponseProcessor::getFileNameForDisplayName ("Cab-inFever"), "Cab-inFever.wav");
-    EXPECT_EQ (ImpulseResponseProcessor::getFileNameForDisplayName ("Kestrel - Mix Modern"), "KL_MIX_Modern.wav");
-    EXPECT_EQ (ImpulseResponseProcessor::getFileNameForDisplayName ("Load External IR..."), "load external");
-    EXPECT_EQ (ImpulseResponseProcessor::getFileNameForDisplayName ("nothing"), "");
+    EXPECT_EQ (IRCatalogue::getFileNameForDisplayName ("Cab-inFever"), "Cab-inFever.wav");
+    EXPECT_EQ (IRCatalogue::getFileNameForDisplayName ("Kestrel - Mix Modern"), "KL_MIX_Modern.wav");
+    EXPECT_EQ (IRCatalogue::getFileNameForDisplayName ("Load External IR..."), "load external");
+    EXPECT_EQ (IRCatalogue::getFileNameForDisplayName ("nothing"), "");
 }
 
 TEST (Cabinet, ParametersSitInThreeGroupsInHostOrder)
@@ -356,8 +356,8 @@ TEST (Cabinet, LevelAndPolarityScaleTheOutput)
 TEST (Cabinet, EveryBuiltInEntryPlaysItsOwnFile)
 {
     CabinetRig rig44 (44100.0), rig48 (48000.0);
-    const auto files = ImpulseResponseProcessor::getBuiltInIRFileNames();
-    for (int index = 0; index < ImpulseResponseProcessor::numBuiltInIRs; ++index)
+    const auto files = IRCatalogue::getFileNames();
+    for (int index = 0; index < IRCatalogue::numBuiltIn; ++index)
     {
         // Each plays at its own rate, so it is not resampled.
         auto& rig = readBuiltIn (files[index].toRawUTF8()).sampleRate == 48000.0 ? rig48 : rig44;
@@ -768,7 +768,7 @@ TEST (Cabinet, RestoredStateSetsThePathsAndTellsListenersEvenForAMissingFile)
 
     auto processor = TestSupport::makePreparedProcessor (1, 1);
     RecordingListener listener;
-    processor->getCabinet().listeners.add (&listener);
+    processor->getCabinet().addListener (&listener);
 
     auto state = TestSupport::getStateAsXml (*processor);
     ASSERT_NE (state, nullptr);
@@ -789,5 +789,32 @@ TEST (Cabinet, RestoredStateSetsThePathsAndTellsListenersEvenForAMissingFile)
     EXPECT_FALSE (storedIRs->hasAttribute ("LeftIR"));
     EXPECT_EQ (storedIRs->getStringAttribute ("RightIR"), present.getFullPathName());
 
-    processor->getCabinet().listeners.remove (&listener);
+    processor->getCabinet().removeListener (&listener);
+}
+
+TEST (Cabinet, GoingAwayWhileItsResponsesAreQueuedOrBeingRead)
+{
+    // Several cabinets share the worker; each goes away right after asking
+    // for a file, while its read is queued or under way. Under the sanitizers
+    // this shows that no read outlives its cabinet.
+    TestSupport::TemporaryFolder temporary;
+    const auto file = writeWav (temporary.folder.getChildFile ("long.wav"), makeResponse (2, 200000, 18), 48000.0);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<std::unique_ptr<ImpulseResponseProcessor>> cabinets;
+        for (int i = 0; i < 4; ++i)
+        {
+            cabinets.push_back (std::make_unique<ImpulseResponseProcessor>());
+            cabinets.back()->setLeftExternalIR (file.getFullPathName());
+        }
+        if (round % 2 == 0)
+            cabinets.erase (cabinets.begin()); // the first is usually being read by now
+        cabinets.clear();
+    }
+
+    // The worker still serves a new cabinet afterwards.
+    CabinetRig rig;
+    rig.cabinet.setLeftExternalIR (file.getFullPathName());
+    EXPECT_TRUE (rig.cabinet.waitUntilIdle());
 }

@@ -146,8 +146,8 @@ TEST (EmbeddedIRs, EachIsAClean24BitMonoFileOfTheListedShape)
 
 TEST (EmbeddedIRs, TheCabinetFindsEveryBuiltInFileByItsSourceName)
 {
-    const auto fileNames = ImpulseResponseProcessor::getBuiltInIRFileNames();
-    for (int i = 0; i < ImpulseResponseProcessor::numBuiltInIRs; ++i)
+    const auto fileNames = IRCatalogue::getFileNames();
+    for (int i = 0; i < IRCatalogue::numBuiltIn; ++i)
     {
         int size = 0;
         EXPECT_NE (ImpulseResponseReader::findEmbeddedFile (fileNames[i], size), nullptr) << fileNames[i];

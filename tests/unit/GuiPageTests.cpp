@@ -518,7 +518,7 @@ TEST_F (IRLoader, RestoredFileIsShownOnTheMessageThreadAndOnlyOnItsSide)
                             {
                                 const auto path = file.getFullPathName();
                                 cabinet.setLeftExternalIR (path);
-                                cabinet.listeners.call ([&] (auto& l) { l.leftExternalIRChanged (cabinet, path); });
+                                cabinet.announceExternalIR (true);
                             });
     hostThread.join();
     EXPECT_EQ (menu().getSelectedItemIndex(), 5) << "nothing is touched on the host thread";

@@ -176,8 +176,8 @@ float valueOf (MainProcessor& processor, const juce::String& id)
 // value "outputGain" had at that moment.
 struct AnnouncementRecorder : public ImpulseResponseProcessor::Listener
 {
-    explicit AnnouncementRecorder (MainProcessor& p) : processor (p) { processor.getCabinet().listeners.add (this); }
-    ~AnnouncementRecorder() override { processor.getCabinet().listeners.remove (this); }
+    explicit AnnouncementRecorder (MainProcessor& p) : processor (p) { processor.getCabinet().addListener (this); }
+    ~AnnouncementRecorder() override { processor.getCabinet().removeListener (this); }
 
     void leftExternalIRChanged (ImpulseResponseProcessor&, juce::String path) override
     {

@@ -3,68 +3,9 @@
 #include "core/ParameterHelpers.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
-struct BuiltInEntry
-{
-    const char* displayName;
-    const char* fileName;
-};
-
-// The menu entries of both index parameters, in choice order. The last two
-// are the external-file entries; their "file names" name no resource, so a
-// reload that meets them plays the fallback response.
-constexpr BuiltInEntry builtInEntries[] = {
-    { "WattAReign", "WattAReign.wav" },
-    { "AmpocalypseNow", "AmpocalypseNow.wav" },
-    { "AmpsolutelyFabulous", "AmpsolutelyFabulous.wav" },
-    { "Cab-inFever", "Cab-inFever.wav" },
-    { "Cab-oodleOfFun", "Cab-oodleOfFun.wav" },
-    { "FretNotMyFriend", "FretNotMyFriend.wav" },
-    { "GraveyardGiggles", "GraveyardGiggles.wav" },
-    { "MarshmallowMauler", "MarshmallowMauler.wav" },
-    { "OhmSweetOhm", "OhmSweetOhm.wav" },
-    { "PickOfTheLitter", "PickOfTheLitter.wav" },
-    { "SoundsLikeAPlan", "SoundsLikeAPlan.wav" },
-    { "StringsAndZings", "StringsAndZings.wav" },
-    { "StringsAttached", "StringsAttached.wav" },
-    { "StrummingShenanigans", "StrummingShenanigans.wav" },
-    { "ThroneRoomTones", "ThroneRoomTones.wav" },
-    { "Brasco - Chainsaw Bliss", "BrascoChainsawBliss.wav" },
-    { "Kestrel - Mix Modern", "KL_MIX_Modern.wav" },
-    { "Downtuned - Gonnojira", "TD_DT_Gonnojira.wav" },
-    { "Rhythm - Bald Beauty", "TD_RH_BaldBeauty.wav" },
-    { "<No Selected External IR>", "selected external" },
-    { "Load External IR...", "load external" },
-};
-
-static_assert (std::size (builtInEntries) == ImpulseResponseProcessor::numChoices);
-
-constexpr int firstTessalyEntry = 15;
-constexpr int firstExternalEntry = 19;
-
-// How often the idle loader looks for requests the audio thread filed (the
-// audio thread cannot wake it: signalling an event takes a lock).
-constexpr int loaderPollMilliseconds = 10;
-constexpr int loaderStopTimeoutMilliseconds = 10000;
-
-// Choosing an external menu entry never reloads by itself.
-bool isExternalEntry (int index) noexcept
-{
-    const auto* name = builtInEntries[index].displayName;
-    return std::strstr (name, "External") != nullptr || std::strstr (name, "external") != nullptr;
-}
-
-juce::StringArray displayNames (int first, int end)
-{
-    juce::StringArray names;
-    for (int i = first; i < end; ++i)
-        names.add (builtInEntries[i].displayName);
-    return names;
-}
-
 juce::AudioParameterFloatAttributes levelAttributes()
 {
     // The knob shows whole decibels, truncated toward zero (-12.7 reads -12).
@@ -82,72 +23,27 @@ void storeIfChanged (std::atomic<bool>& flag, bool value) noexcept
 } // namespace
 
 //==============================================================================
-class ImpulseResponseProcessor::Loader : public juce::Thread
-{
-public:
-    explicit Loader (ImpulseResponseProcessor& ownerToServe)
-        : juce::Thread ("Cabinet IR loader"), owner (ownerToServe)
-    {
-    }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            const auto requested = owner.requestedReloads.load();
-            if (requested == owner.finishedReloads.load())
-            {
-                wait (loaderPollMilliseconds);
-                continue;
-            }
-
-            owner.runReloadPass();
-            owner.finishedReloads.store (requested);
-            owner.reloadFinished.signal();
-        }
-    }
-
-private:
-    ImpulseResponseProcessor& owner;
-};
-
-//==============================================================================
-juce::StringArray ImpulseResponseProcessor::getBuiltInIRDisplayNames() { return displayNames (0, numChoices); }
-juce::StringArray ImpulseResponseProcessor::getRookeryIRDisplayNames() { return displayNames (0, firstTessalyEntry); }
-juce::StringArray ImpulseResponseProcessor::getTessalyIRDisplayNames() { return displayNames (firstTessalyEntry, firstExternalEntry); }
-juce::StringArray ImpulseResponseProcessor::getExternalIRDisplayNames() { return displayNames (firstExternalEntry, numChoices); }
-
-juce::StringArray ImpulseResponseProcessor::getBuiltInIRFileNames()
-{
-    juce::StringArray names;
-    for (const auto& entry : builtInEntries)
-        names.add (entry.fileName);
-    return names;
-}
-
-juce::String ImpulseResponseProcessor::getFileNameForDisplayName (const juce::String& displayName)
-{
-    for (const auto& entry : builtInEntries)
-        if (displayName == entry.displayName)
-            return entry.fileName;
-    return {};
-}
-
 ImpulseResponseProcessor::ImpulseResponseProcessor()
 {
     leftPath.get<gainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
     rightPath.get<gainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
-
-    loader = std::make_unique<Loader> (*this);
-    loader->startThread();
 }
 
 ImpulseResponseProcessor::~ImpulseResponseProcessor()
 {
     cancelPendingUpdate();
-    loader->signalThreadShouldExit();
-    loader->notify();
-    loader->stopThread (loaderStopTimeoutMilliseconds);
+}
+
+void ImpulseResponseProcessor::addListener (Listener* listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.add (listener);
+}
+
+void ImpulseResponseProcessor::removeListener (Listener* listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.remove (listener);
 }
 
 void ImpulseResponseProcessor::announceExternalIR (bool leftSide)
@@ -172,6 +68,7 @@ void ImpulseResponseProcessor::handleAsyncUpdate()
 
 void ImpulseResponseProcessor::callListeners (bool leftSide)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto path = leftSide ? getLeftExternalIR() : getRightExternalIR();
     listeners.call ([this, leftSide, &path] (Listener& listener)
                     {
@@ -197,7 +94,7 @@ void ImpulseResponseProcessor::addParameters (juce::AudioProcessorValueTreeState
     parameters.irProcessingEnabled = addTo<AudioParameterBool> (mainGroup, id ("irProcessingEnabled"), "IR Loader - Enabled", true);
 
     const juce::NormalisableRange<float> levelRange { minimumLevelDb, maximumLevelDb };
-    const auto choices = getBuiltInIRDisplayNames();
+    const auto choices = IRCatalogue::getDisplayNames();
 
     parameters.leftImpulseResponseEnabled = addTo<AudioParameterBool> (leftGroup, id ("leftImpulseResponseEnabled"),
                                                                        "Left IR Prcoessor Enabled", true);
@@ -206,7 +103,7 @@ void ImpulseResponseProcessor::addParameters (juce::AudioProcessorValueTreeState
     parameters.leftImpulseResponseLevel = addTo<AudioParameterFloat> (leftGroup, id ("leftImpulseResponseLevel"),
                                                                       "Left IR Level", levelRange, 0.0f, levelAttributes());
     parameters.leftImpulseResponseIndex = addTo<AudioParameterChoice> (leftGroup, id ("leftImpulseResponseIndex"),
-                                                                       "Left IR", choices, defaultChoice);
+                                                                       "Left IR", choices, IRCatalogue::defaultChoice);
 
     parameters.rightImpulseResponseEnabled = addTo<AudioParameterBool> (rightGroup, id ("rightImpulseResponseEnabled"),
                                                                         "Right IR Prcoessor Enabled", false);
@@ -215,7 +112,7 @@ void ImpulseResponseProcessor::addParameters (juce::AudioProcessorValueTreeState
     parameters.rightImpulseResponseLevel = addTo<AudioParameterFloat> (rightGroup, id ("rightImpulseResponseLevel"),
                                                                        "Right IR Level", levelRange, 0.0f, levelAttributes());
     parameters.rightImpulseResponseIndex = addTo<AudioParameterChoice> (rightGroup, id ("rightImpulseResponseIndex"),
-                                                                        "Right IR", choices, defaultChoice);
+                                                                        "Right IR", choices, IRCatalogue::defaultChoice);
 }
 
 void ImpulseResponseProcessor::update (const IRParameters& parameters, const Vantor::StageContext&) noexcept
@@ -260,11 +157,11 @@ void ImpulseResponseProcessor::applyLevels() noexcept
 void ImpulseResponseProcessor::selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex,
                                               bool& reloadNeeded) noexcept
 {
-    const auto index = juce::jlimit (0, numChoices - 1, choice.getIndex());
+    const auto index = juce::jlimit (0, IRCatalogue::numChoices - 1, choice.getIndex());
 
     // An external entry only records the choice; which response it gets is
     // decided by the next reload.
-    if (isExternalEntry (index))
+    if (IRCatalogue::isExternalEntry (index))
     {
         fileIndex.store (index);
         return;
@@ -309,138 +206,50 @@ void ImpulseResponseProcessor::reset() noexcept
 
 void ImpulseResponseProcessor::reloadImpulseResponses() noexcept
 {
-    // The choices travel with the request, so the loader reads what was
-    // selected when the reload was asked for.
-    leftFileToLoad.store (leftFileIndex.load());
-    rightFileToLoad.store (rightFileIndex.load());
-    requestedReloads.fetch_add (1);
+    loader.request (leftFileIndex.load(), rightFileIndex.load());
 }
 
-void ImpulseResponseProcessor::setLeftExternalIR (const juce::String& fullPath) { setExternalIR (leftExternalIR, fullPath); }
-void ImpulseResponseProcessor::setRightExternalIR (const juce::String& fullPath) { setExternalIR (rightExternalIR, fullPath); }
+void ImpulseResponseProcessor::setLeftExternalIR (const juce::String& fullPath) { setExternalIR (true, fullPath); }
+void ImpulseResponseProcessor::setRightExternalIR (const juce::String& fullPath) { setExternalIR (false, fullPath); }
 
-void ImpulseResponseProcessor::setExternalIR (juce::String& storedPath, const juce::String& fullPath)
+void ImpulseResponseProcessor::setExternalIR (bool leftSide, const juce::String& fullPath)
 {
-    {
-        const std::lock_guard<std::mutex> lock (externalPathLock);
-        if (storedPath == fullPath)
-            return;
-        storedPath = fullPath;
-    }
-
-    reloadImpulseResponses();
-    loader->notify();
+    if (loader.setExternalPath (leftSide, fullPath))
+        reloadImpulseResponses();
 }
 
-juce::String ImpulseResponseProcessor::getLeftExternalIR() const
-{
-    const std::lock_guard<std::mutex> lock (externalPathLock);
-    return leftExternalIR;
-}
-
-juce::String ImpulseResponseProcessor::getRightExternalIR() const
-{
-    const std::lock_guard<std::mutex> lock (externalPathLock);
-    return rightExternalIR;
-}
+juce::String ImpulseResponseProcessor::getLeftExternalIR() const { return loader.getExternalPath (true); }
+juce::String ImpulseResponseProcessor::getRightExternalIR() const { return loader.getExternalPath (false); }
 
 //==============================================================================
-void ImpulseResponseProcessor::runReloadPass()
-{
-    juce::String leftExternal, rightExternal;
-    {
-        const std::lock_guard<std::mutex> lock (externalPathLock);
-        leftExternal = leftExternalIR;
-        rightExternal = rightExternalIR;
-    }
-
-    PendingImpulseResponse left, right;
-
-    // A file that exists but cannot be opened ends the pass: later paths keep
-    // what they have, though both are still reset.
-    if (readPath (leftExternal, leftFileToLoad.load(), left) != ImpulseResponseReader::Outcome::notOpened)
-        readPath (rightExternal, rightFileToLoad.load(), right);
-
-    {
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
-        if (left.pending)
-            std::swap (pendingLeft, left);
-        if (right.pending)
-            std::swap (pendingRight, right);
-        pendingReset = true;
-    }
-    // Responses the audio thread never took are freed here, off its thread.
-}
-
-ImpulseResponseReader::Outcome ImpulseResponseProcessor::readPath (const juce::String& externalPath, int fileIndex,
-                                                                   PendingImpulseResponse& destination)
-{
-    ImpulseResponseReader::ImpulseResponse response;
-    auto outcome = ImpulseResponseReader::Outcome::unreadable;
-
-    // A vanished file or a folder is ignored and the built-in choice plays.
-    if (juce::File::isAbsolutePath (externalPath) && juce::File (externalPath).existsAsFile())
-        outcome = reader.readFile (juce::File (externalPath), response);
-    else if (fileIndex != noImpulseResponse)
-        outcome = reader.readEmbedded (builtInEntries[juce::jlimit (0, numChoices - 1, fileIndex)].fileName, response);
-
-    if (outcome == ImpulseResponseReader::Outcome::loaded)
-    {
-        destination.buffer = std::move (response.buffer);
-        destination.sampleRate = response.sampleRate;
-        destination.pending = true;
-    }
-
-    return outcome;
-}
-
 void ImpulseResponseProcessor::takeOverFinishedReloads() noexcept
 {
-    const juce::SpinLock::ScopedTryLockType lock (pendingLock);
-    if (! lock.isLocked())
-        return; // the loader is publishing; the next block takes it
-
-    applyPending();
+    // While the worker publishes, the next block takes it.
+    loader.tryTakeOver ([this] { resetPaths(); },
+                        [this] (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate)
+                        { handOver (leftSide, std::move (response), sampleRate); });
 }
 
-void ImpulseResponseProcessor::applyPending() noexcept
+void ImpulseResponseProcessor::resetPaths() noexcept
 {
-    if (pendingReset)
-    {
-        leftPath.reset();
-        rightPath.reset();
-        pendingReset = false;
-    }
-
-    handOver (pendingLeft, leftPath, leftHandedOver);
-    handOver (pendingRight, rightPath, rightHandedOver);
+    leftPath.reset();
+    rightPath.reset();
 }
 
-void ImpulseResponseProcessor::handOver (PendingImpulseResponse& slot, IRPath& path, std::atomic<bool>& handedOver) noexcept
+void ImpulseResponseProcessor::handOver (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate) noexcept
 {
-    if (! slot.pending)
-        return;
-
     // Moving the buffer in only queues it: the convolution builds its engine
-    // on its own thread, frees the buffer there, and cross-fades to it.
-    path.get<convolutionIndex>().loadImpulseResponse (std::move (slot.buffer), slot.sampleRate,
+    // on the shared queue's thread, frees the buffer there, and cross-fades to it.
+    auto& path = leftSide ? leftPath : rightPath;
+    path.get<convolutionIndex>().loadImpulseResponse (std::move (response), sampleRate,
                                                       juce::dsp::Convolution::Stereo::yes, trim, normalise);
-    slot.pending = false;
-    handedOver.store (true);
+    (leftSide ? leftHandedOver : rightHandedOver).store (true);
 }
 
 bool ImpulseResponseProcessor::waitUntilIdle (int timeoutMilliseconds)
 {
-    loader->notify();
-
-    const auto start = juce::Time::getMillisecondCounter();
-    while (finishedReloads.load() != requestedReloads.load())
-    {
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-        if (elapsed >= timeoutMilliseconds)
-            return false;
-        reloadFinished.wait (juce::jmin (timeoutMilliseconds - elapsed, 50));
-    }
+    if (! loader.waitForRequested (timeoutMilliseconds))
+        return false;
 
     installPendingNow();
     return true;
@@ -448,10 +257,9 @@ bool ImpulseResponseProcessor::waitUntilIdle (int timeoutMilliseconds)
 
 void ImpulseResponseProcessor::installPendingNow()
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
-        applyPending();
-    }
+    loader.takeOver ([this] { resetPaths(); },
+                     [this] (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate)
+                     { handOver (leftSide, std::move (response), sampleRate); });
 
     if (! prepared)
         return;

@@ -1,0 +1,105 @@
+#include "IRSelection.h"
+
+namespace Gui
+{
+namespace
+{
+// juce::File insists on absolute paths; anything else (a path written on
+// another platform, say) names no file here.
+juce::File fileForPath (const juce::String& fullPath)
+{
+    return juce::File::isAbsolutePath (fullPath) ? juce::File (fullPath) : juce::File();
+}
+} // namespace
+
+IRSelection::IRSelection (int initialChoice) noexcept
+    : lastBuiltInChoice (initialChoice)
+{
+}
+
+juce::String IRSelection::displayNameForPath (const juce::String& fullPath)
+{
+    if (juce::File::isAbsolutePath (fullPath))
+        return juce::File (fullPath).getFileName();
+
+    // A path from another platform: its last element, whichever separator it uses.
+    return fullPath.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+}
+
+bool IRSelection::namesExistingFile (const juce::String& fullPath)
+{
+    return fullPath.isNotEmpty() && fileForPath (fullPath).existsAsFile();
+}
+
+void IRSelection::showExternalFile (const juce::String& fullPath)
+{
+    currentExternalPath = fullPath;
+
+    if (fullPath.isEmpty())
+        return;
+
+    siblingFiles.clearQuick();
+    const auto file = fileForPath (fullPath);
+
+    if (file == juce::File())
+        return;
+
+    for (const auto& sibling : file.getParentDirectory().findChildFiles (
+             juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.wav"))
+        siblingFiles.add (sibling.getFullPathName());
+
+    // Stepping must not depend on the order the file system lists its entries.
+    siblingFiles.sortNatural();
+
+    if (file.existsAsFile() && ! siblingFiles.contains (fullPath))
+        siblingFiles.add (fullPath);
+}
+
+juce::String IRSelection::getExternalEntryText() const
+{
+    return showsExternalFile() ? displayNameForPath (currentExternalPath) : juce::String (placeholderText);
+}
+
+IRSelection::MenuAction IRSelection::menuChanged (int choice, bool setFromOutside)
+{
+    if (choice < 0)
+        return MenuAction::nothing;
+
+    // Told apart by position, not by text: the external entry may be showing a file name.
+    if (IRCatalogue::isBuiltIn (choice))
+    {
+        siblingFiles.clear();
+        currentExternalPath = {};
+        lastBuiltInChoice = choice;
+        return MenuAction::playBuiltIn;
+    }
+
+    // Automation, a preset or a restored session never opens a dialog.
+    return setFromOutside ? MenuAction::showStoredFile : MenuAction::askForFile;
+}
+
+IRSelection::Step IRSelection::step (int direction, int shownChoice) const
+{
+    if (currentExternalPath.isNotEmpty() && siblingFiles.contains (currentExternalPath))
+    {
+        const auto count = siblingFiles.size();
+        const auto position = siblingFiles.indexOf (currentExternalPath);
+        return { siblingFiles[(position + direction + count) % count], -1 };
+    }
+
+    constexpr auto lastBuiltIn = IRCatalogue::numBuiltIn - 1;
+
+    if (direction < 0)
+        return { {}, shownChoice > 0 ? shownChoice - 1 : lastBuiltIn };
+
+    const auto wrapsAround = shownChoice < 0 || shownChoice == lastBuiltIn || shownChoice + 1 >= IRCatalogue::numChoices;
+    return { {}, wrapsAround ? 0 : shownChoice + 1 };
+}
+
+juce::String IRSelection::fileAfterChooser (const juce::String& chosenPath, const juce::String& storedPath)
+{
+    if (chosenPath.isNotEmpty())
+        return chosenPath;
+    return namesExistingFile (storedPath) ? storedPath : juce::String();
+}
+} // namespace Gui

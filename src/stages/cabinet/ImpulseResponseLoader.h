@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "ImpulseResponseReader.h"
+#include "core/BackgroundWorker.h"
+
+// Reads the responses both cabinet paths asked for on the process's shared
+// background worker and hands them to the audio thread.
+//
+// Threads: any thread (the audio thread included) files a request; the worker
+// reads the files and leaves the results in the pending slots; the audio
+// thread takes them out at the start of a block with a try-lock, so it never
+// waits, reads a file or touches the heap. Destroying the loader cancels its
+// queued reads and waits only for a read of its own that is under way.
+class ImpulseResponseLoader
+{
+public:
+    // Marks "no response named yet": nothing is read for such a path.
+    static constexpr int noImpulseResponse = -1;
+
+    ImpulseResponseLoader();
+    ~ImpulseResponseLoader();
+
+    // An external file wins over the menu on every reload until its path is
+    // cleared (empty text). Returns whether the stored path changed. Any thread.
+    bool setExternalPath (bool leftSide, const juce::String& fullPath);
+    juce::String getExternalPath (bool leftSide) const;
+
+    // Asks for both paths to be read again, the built-in ones by these
+    // choices (catalogue indices, or noImpulseResponse). Any thread, no lock,
+    // no allocation.
+    void request (int leftChoice, int rightChoice) noexcept;
+
+    // Waits until everything requested so far has been read. Returns false
+    // if that took longer than the timeout.
+    bool waitForRequested (int timeoutMilliseconds);
+
+    // What a finished reload leaves for the paths: whether both are to be
+    // reset first, and a new response for either side.
+    // install (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate)
+    // Audio thread: skips (until the next block) while the worker publishes.
+    template <typename ResetBoth, typename Install>
+    void tryTakeOver (ResetBoth&& resetBoth, Install&& install) noexcept
+    {
+        const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+        if (lock.isLocked())
+            takeOverLocked (resetBoth, install);
+    }
+
+    // The same for a thread that drives the audio itself and may wait.
+    template <typename ResetBoth, typename Install>
+    void takeOver (ResetBoth&& resetBoth, Install&& install) noexcept
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+        takeOverLocked (resetBoth, install);
+    }
+
+private:
+    struct PendingImpulseResponse
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+        bool pending = false;
+    };
+
+    template <typename ResetBoth, typename Install>
+    void takeOverLocked (ResetBoth& resetBoth, Install& install) noexcept
+    {
+        if (pendingReset)
+        {
+            resetBoth();
+            pendingReset = false;
+        }
+
+        for (auto* slot : { &pendingLeft, &pendingRight })
+        {
+            if (! slot->pending)
+                continue;
+            install (slot == &pendingLeft, std::move (slot->buffer), slot->sampleRate);
+            slot->pending = false;
+        }
+    }
+
+    void runReloadPass();
+    ImpulseResponseReader::Outcome readPath (const juce::String& externalPath, int choice,
+                                             PendingImpulseResponse& destination);
+
+    // The choices the latest request asked for.
+    std::atomic<int> leftChoiceToLoad { noImpulseResponse }, rightChoiceToLoad { noImpulseResponse };
+
+    mutable std::mutex externalPathLock;
+    juce::String leftExternalPath, rightExternalPath;
+
+    // Written by the worker, emptied by the audio thread; the audio thread
+    // only ever try-locks, so it never waits for the worker.
+    juce::SpinLock pendingLock;
+    PendingImpulseResponse pendingLeft, pendingRight;
+    bool pendingReset = false;
+
+    std::atomic<juce::uint32> requestedReloads { 0 }, finishedReloads { 0 };
+    juce::WaitableEvent reloadFinished;
+
+    ImpulseResponseReader reader;
+
+    // Last: cancelled, and a read of its own waited for, before anything the
+    // read uses goes away.
+    juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
+    Vantor::BackgroundWorker::Task reloadTask;
+
+    JUCE_DECLARE_NON_COPYABLE (ImpulseResponseLoader)
+};
