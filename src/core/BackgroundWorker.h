@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,7 @@
 namespace Vantor
 {
 // The one thread every instance in the process shares for slow work off the
-// audio thread (reading and preparing cabinet responses), and the one queue
-// every instance's convolutions build their engines on. Reach it through
+// audio thread (reading and preparing cabinet responses). Reach it through
 // juce::SharedResourcePointer<BackgroundWorker>: it exists while some
 // instance holds it and is gone with the last one.
 //
@@ -52,8 +51,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Task)
     };
 
-    juce::dsp::ConvolutionMessageQueue& getConvolutionQueue() noexcept { return convolutionQueue; }
-
 private:
     class Thread;
 
@@ -61,10 +58,6 @@ private:
     void remove (Task& task);
     void runRequestedTasks();
     Task* takeNextRequested();
-
-    // The convolutions of every instance hand engines and finished engines to
-    // this queue's thread; it is made before and gone after every one of them.
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
 
     std::mutex tasksLock;
     std::condition_variable runFinished;

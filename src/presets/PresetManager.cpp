@@ -183,6 +183,7 @@ void PresetManager::apply (juce::XmlElement& document)
 
 bool PresetManager::loadPreset (const juce::String& name)
 {
+    owningThread.check();
     if (name.isEmpty())
         return false;
 
@@ -210,6 +211,7 @@ bool PresetManager::loadPreset (const juce::String& name)
 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
+    owningThread.check();
     auto document = readPresetFile (file);
     if (document == nullptr)
         return false;
@@ -221,6 +223,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
 bool PresetManager::savePreset (const juce::String& name)
 {
+    owningThread.check();
     if (name.isEmpty() || getFactoryPresets().contains (name) || getArtistPresets().contains (name))
         return false;
 
@@ -244,6 +247,7 @@ bool PresetManager::savePreset (const juce::String& name)
 
 void PresetManager::deletePreset (const juce::String& name)
 {
+    owningThread.check();
     if (name.isEmpty() || ! getUserPresets().contains (name))
         return;
 
@@ -260,6 +264,7 @@ int PresetManager::loadPresetAt (const juce::StringArray& list, int index)
 
 int PresetManager::loadNextPreset()
 {
+    owningThread.check();
     const auto list = getAllPresets();
     const auto count = list.size();
     if (count == 0)
@@ -277,6 +282,7 @@ int PresetManager::loadNextPreset()
 
 int PresetManager::loadPreviousPreset()
 {
+    owningThread.check();
     const auto list = getAllPresets();
     const auto count = list.size();
     if (count == 0)

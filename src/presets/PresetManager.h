@@ -3,14 +3,19 @@
 #include <map>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/ThreadChecks.h"
+
 namespace Service
 {
 // Named presets for the preset panel: the built-in factory and artist presets,
 // user presets stored as files, loading, saving, deleting and stepping, and the
 // current preset's name, which lives in the parameter state itself.
 //
-// Message thread only, except where a call says otherwise (the redirect
-// callback may also come from a host thread that restores state).
+// One thread drives the preset operations: the message thread in a plug-in,
+// the worker that owns the processor in the renderer (debug builds check it).
+// The exceptions say so: writeCustomIRs and readCustomIRs run on whichever
+// thread stores or restores state, and the redirect callback may come from a
+// host thread that restores state.
 class PresetManager : private juce::ValueTree::Listener
 {
 public:
@@ -127,6 +132,10 @@ private:
     // too large or not a state document.
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
     void apply (juce::XmlElement& document);
+
+    // Loading, saving, deleting and stepping run on one thread: the message
+    // thread in a plug-in, the worker that owns the processor in the renderer.
+    Vantor::OwningThreadCheck owningThread;
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     DataProvider& dataProvider;

@@ -118,6 +118,7 @@ void MainProcessor::updateParameters() noexcept
 
 void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const Vantor::NotReenteredCheck::Scope oneAudioThread (processing);
     juce::ScopedNoDenormals noDenormals;
 
     const auto totalInputs = getTotalNumInputChannels();

@@ -7,6 +7,7 @@
 #include "dsp/SampleDelay.h"
 #include "presets/PresetManager.h"
 #include "core/FilterHelpers.h"
+#include "core/ThreadChecks.h"
 #include "stages/amp/GateStage.h"
 
 // The audio engine: parameters, the seven-stage chain, level gains, meters,
@@ -111,6 +112,8 @@ private:
     TunerTap tuner;
     std::atomic<bool> monoInput { false };
     std::atomic<bool> parametersChanged { true };
+    // Hosts call processBlock from one thread at a time; debug builds check.
+    Vantor::NotReenteredCheck processing;
 
     // The neural stages delay the signal by their converters' latency. The
     // reported latency is the chain's whatever is switched on: a bypassed

@@ -1,16 +1,19 @@
 // Many instances in one session must not each bring threads of their own:
-// the cabinets of every instance share one background worker.
+// the cabinets of every instance read their responses on one shared worker.
+// The framework's convolution queue is the one thread an instance keeps: its
+// queue takes commands from one thread at a time, so instances that hosts
+// may run on different audio threads cannot share one.
 #include "support/TestSupport.h"
 #include "support/ThreadCount.h"
 
 namespace
 {
-// The worker's own thread and the convolutions' shared queue.
-constexpr int sharedBackgroundThreads = 2;
+constexpr int sharedWorkerThreads = 1;
+constexpr int convolutionQueuesPerInstance = 1;
 constexpr int instancesInASession = 16;
 } // namespace
 
-TEST (Concurrency, SixteenProcessorsAddAtMostTheSharedWorkersThreads)
+TEST (Concurrency, SixteenProcessorsShareOneWorkerAndKeepOneConvolutionQueueEach)
 {
     if (! TestSupport::countProcessThreads().has_value())
         GTEST_SKIP() << "this system does not list a process's threads";
@@ -27,8 +30,8 @@ TEST (Concurrency, SixteenProcessorsAddAtMostTheSharedWorkersThreads)
     const auto during = *TestSupport::countProcessThreads();
     RecordProperty ("threadsBefore", before);
     RecordProperty ("threadsWithSixteenProcessors", during);
-    EXPECT_LE (during - before, sharedBackgroundThreads) << before << " threads before, " << during << " with "
-                                                         << instancesInASession << " processors";
+    EXPECT_LE (during - before, instancesInASession * convolutionQueuesPerInstance + sharedWorkerThreads)
+        << before << " threads before, " << during << " with " << instancesInASession << " processors";
 
     processors.clear();
     EXPECT_LE (TestSupport::countProcessThreadsOnceSettled(), before) << "threads left behind";

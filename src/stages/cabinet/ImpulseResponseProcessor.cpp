@@ -25,8 +25,8 @@ void storeIfChanged (std::atomic<bool>& flag, bool value) noexcept
 //==============================================================================
 ImpulseResponseProcessor::ImpulseResponseProcessor()
 {
-    leftPath.get<gainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
-    rightPath.get<gainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
+    leftPath.gain.setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
+    rightPath.gain.setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
 }
 
 ImpulseResponseProcessor::~ImpulseResponseProcessor()
@@ -150,8 +150,8 @@ void ImpulseResponseProcessor::update (const IRParameters& parameters, const Van
 
 void ImpulseResponseProcessor::applyLevels() noexcept
 {
-    leftPath.get<gainIndex>().setGainLinear (rateCompensation * leftLevel);
-    rightPath.get<gainIndex>().setGainLinear (rateCompensation * rightLevel);
+    leftPath.gain.setGainLinear (rateCompensation * leftLevel);
+    rightPath.gain.setGainLinear (rateCompensation * rightLevel);
 }
 
 void ImpulseResponseProcessor::selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex,
@@ -241,7 +241,7 @@ void ImpulseResponseProcessor::handOver (bool leftSide, juce::AudioBuffer<float>
     // Moving the buffer in only queues it: the convolution builds its engine
     // on the shared queue's thread, frees the buffer there, and cross-fades to it.
     auto& path = leftSide ? leftPath : rightPath;
-    path.get<convolutionIndex>().loadImpulseResponse (std::move (response), sampleRate,
+    path.convolution.loadImpulseResponse (std::move (response), sampleRate,
                                                       juce::dsp::Convolution::Stereo::yes, trim, normalise);
     (leftSide ? leftHandedOver : rightHandedOver).store (true);
 }
@@ -267,9 +267,9 @@ void ImpulseResponseProcessor::installPendingNow()
     // Preparing a convolution builds its queued engine right here, so the
     // new response plays from the next sample instead of fading in.
     if (leftHandedOver.exchange (false))
-        leftPath.get<convolutionIndex>().prepare (pathSpec);
+        leftPath.convolution.prepare (pathSpec);
     if (rightHandedOver.exchange (false))
-        rightPath.get<convolutionIndex>().prepare (pathSpec);
+        rightPath.convolution.prepare (pathSpec);
 }
 
 //==============================================================================

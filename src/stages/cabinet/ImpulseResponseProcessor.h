@@ -8,7 +8,7 @@
 #include "CabinetParameters.h"
 #include "IRCatalogue.h"
 #include "ImpulseResponseLoader.h"
-#include "SharedQueueConvolution.h"
+#include "ConvolutionPath.h"
 #include "core/FilterHelpers.h"
 #include "core/StageContext.h"
 
@@ -87,8 +87,7 @@ public:
     void removeListener (Listener* listener);
 
 private:
-    using IRPath = juce::dsp::ProcessorChain<SharedQueueConvolution, juce::dsp::Gain<float>>;
-    enum PathElement { convolutionIndex, gainIndex };
+    using IRPath = ConvolutionPath;
 
     static constexpr int noImpulseResponse = ImpulseResponseLoader::noImpulseResponse;
 
@@ -118,7 +117,10 @@ private:
 
     std::atomic<bool> leftHandedOver { false }, rightHandedOver { false };
 
-    IRPath leftPath, rightPath;
+    // Both paths' convolutions build their engines on this instance's queue
+    // (one thread for the instance; see ConvolutionPath for why not shared).
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    IRPath leftPath { convolutionQueue }, rightPath { convolutionQueue };
     juce::AudioBuffer<float> scratch;
     juce::dsp::ProcessSpec pathSpec { 44100.0, 0, 0 };
     bool prepared = false;
