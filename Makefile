@@ -21,6 +21,8 @@ TSAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE_THREAD=ON -DVANTOR_BUIL
 # editor, state restore and preset loading, the stress run, the shared
 # background worker, and the plug-in inside a host.
 TSAN_TESTS := Concurrency.*:Stress.*:RealTimeSafety.*:Cabinet.*:BackgroundWorker.*:HostBehaviour.*
+# A sanitizer run as one test process per job, each with its share of the tests.
+SHARDED := bash $(abspath tools/run-sharded.sh) $(JOBS)
 
 .PHONY: all setup tools-deps demo debug test test-asan test-tsan bench release install uninstall package test-package test-jack clean
 
@@ -67,11 +69,12 @@ debug: setup
 test: debug
 	cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The unit tests again under address and undefined-behaviour sanitizers.
+# The unit tests again under address and undefined-behaviour sanitizers,
+# split into one shard per job so the long run uses every core.
 test-asan: setup
 	$(call configure,$(ASAN_DIR),$(ASAN_FLAGS))
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target vantor_tests
-	cd $(ASAN_DIR)/tests && ./vantor_tests --gtest_brief=1
+	cd $(ASAN_DIR)/tests && $(SHARDED) ./vantor_tests --gtest_brief=1
 
 # The threaded tests under ThreadSanitizer; tools/tsan.supp says why each
 # suppression is there.
@@ -79,9 +82,9 @@ test-tsan: setup
 	$(call configure,$(TSAN_DIR),$(TSAN_FLAGS))
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target vantor_tests vantor_host_tests
 	cd $(TSAN_DIR)/tests && TSAN_OPTIONS="halt_on_error=1 suppressions=$(abspath tools/tsan.supp)" \
-		./vantor_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+		$(SHARDED) ./vantor_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
 	cd $(TSAN_DIR)/tests && TSAN_OPTIONS="halt_on_error=1 suppressions=$(abspath tools/tsan.supp)" \
-		./vantor_host_tests_artefacts/Debug/vantor_host_tests --gtest_brief=1 --gtest_filter='-*SurvivesDamaged*'
+		$(SHARDED) ./vantor_host_tests_artefacts/Debug/vantor_host_tests --gtest_brief=1 --gtest_filter='-*SurvivesDamaged*'
 
 bench: setup
 	$(call configure,$(RELEASE_DIR),$(RELEASE_FLAGS))

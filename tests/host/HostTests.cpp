@@ -7,6 +7,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "support/FuzzRounds.h"
 #include "support/SignalMeasures.h"
 #include "support/ThreadCount.h"
 
@@ -549,7 +550,7 @@ TEST_F (HostedPlugin, ItsProgramHasAName)
 
 TEST_F (HostedPlugin, SurvivesDamagedStateBlocks)
 {
-    constexpr int mutations = 100000;
+    const auto mutations = TestSupport::fuzzRounds (100000);
     ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
     instance->prepareToPlay (48000.0, 256);
 

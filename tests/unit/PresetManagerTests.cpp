@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "cli/Renderer.h"
+#include "support/FuzzRounds.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -335,7 +336,7 @@ TEST_F (Presets, FuzzedUserFilesNeverCrashAndLeaveAUsableProcessor)
     ASSERT_TRUE (userFile ("Fuzz").loadFileAsData (good));
     juce::Random random (4321);
 
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0, rounds = TestSupport::fuzzRounds (200); round < rounds; ++round)
     {
         juce::MemoryBlock mutated (good);
         auto* bytes = static_cast<char*> (mutated.getData());

@@ -1,3 +1,4 @@
+#include "support/FuzzRounds.h"
 #include "support/TestSupport.h"
 
 using TestSupport::getStateAsXml;
@@ -120,7 +121,7 @@ TEST (State, FuzzedBlocksNeverCrashAndLeaveAUsableProcessor)
     processor->getStateInformation (good);
     juce::Random random (1234);
 
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0, rounds = TestSupport::fuzzRounds (300); round < rounds; ++round)
     {
         juce::MemoryBlock mutated (good);
         auto* bytes = static_cast<char*> (mutated.getData());
@@ -422,7 +423,7 @@ TEST (State, TextLevelDamageNeverCrashes)
                                         "<CustomIRs LeftIR=\"relative.wav\"/>", "&amp;", "<!--", "]]>", "=" };
     juce::Random random (99);
 
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0, rounds = TestSupport::fuzzRounds (300); round < rounds; ++round)
     {
         auto text = good;
         for (int edit = 0; edit < 1 + random.nextInt (4); ++edit)

@@ -1,0 +1,166 @@
+#include "BatchRun.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "Failure.h"
+#include "FileRender.h"
+#include "Progress.h"
+
+namespace Vantor::Cli
+{
+namespace
+{
+// Shorter runs finish before a progress report would tell anything.
+constexpr double progressThresholdSeconds = 5.0;
+
+bool isAudioFile (const juce::File& file)
+{
+    return file.hasFileExtension ("wav;wave;aif;aiff;flac;ogg");
+}
+
+// One job per input file, and per audio file directly inside an input folder.
+std::vector<Job> collectJobs (const Options& options, const juce::File& cwd)
+{
+    std::vector<Job> jobs;
+    if (! options.isBatch())
+    {
+        jobs.push_back ({ options.inputs[0], cwd.getChildFile (options.inputs[0]), cwd.getChildFile (options.outputPath) });
+        return jobs;
+    }
+
+    const auto folder = cwd.getChildFile (options.outputFolder);
+    const auto outputFor = [&folder, &options] (const juce::File& input)
+    {
+        return folder.getChildFile (input.getFileNameWithoutExtension() + "." + options.format->extension);
+    };
+
+    for (const auto& name : options.inputs)
+    {
+        const auto input = cwd.getChildFile (name);
+        if (input.isDirectory())
+        {
+            auto files = input.findChildFiles (juce::File::findFiles, false);
+            files.sort();
+            for (const auto& file : files)
+                if (isAudioFile (file))
+                    jobs.push_back ({ file.getFullPathName(), file, outputFor (file) });
+        }
+        else
+        {
+            jobs.push_back ({ name, input, outputFor (input) });
+        }
+    }
+    return jobs;
+}
+
+struct Amount
+{
+    juce::int64 samples = 0;
+    double seconds = 0.0;
+};
+
+Amount audioIn (const std::vector<Job>& jobs)
+{
+    Amount total;
+    for (const auto& job : jobs)
+        if (auto reader = openReader (job.input); reader != nullptr && reader->sampleRate > 0.0)
+        {
+            total.samples += reader->lengthInSamples;
+            total.seconds += (double) reader->lengthInSamples / reader->sampleRate;
+        }
+    return total;
+}
+
+juce::var toJson (const Result& result)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("input", result.job.input.getFullPathName());
+    object->setProperty ("output", result.job.output.getFullPathName());
+    object->setProperty ("ok", result.succeeded());
+    if (! result.succeeded())
+    {
+        object->setProperty ("error", result.error);
+        return juce::var (object);
+    }
+    object->setProperty ("duration_seconds", result.durationSeconds);
+    object->setProperty ("realtime_factor", result.realtimeFactor);
+    object->setProperty ("peak_dbfs", result.peakDb);
+    object->setProperty ("loudness_lufs", std::isfinite (result.loudnessLufs) ? juce::var (result.loudnessLufs) : juce::var());
+    object->setProperty ("clipped_samples", result.clippedSamples);
+    return juce::var (object);
+}
+
+void printSummary (std::ostream& out, const Result& result)
+{
+    out << "Rendered " << juce::String (result.durationSeconds, 2) << " s of audio to "
+        << result.job.output.getFullPathName() << " (" << juce::String (result.realtimeFactor, 1)
+        << "x real time, peak " << juce::String (result.peakDb, 1) << " dBFS";
+    if (std::isfinite (result.loudnessLufs))
+        out << ", " << juce::String (result.loudnessLufs, 1) << " LUFS";
+    if (result.clippedSamples > 0)
+        out << ", " << result.clippedSamples << " clipped samples; --format wav32f keeps them";
+    out << ")" << std::endl;
+}
+} // namespace
+
+int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    if (options.isBatch())
+    {
+        const auto folder = cwd.getChildFile (options.outputFolder);
+        if (folder.existsAsFile())
+            return fail (err, "-o '" + options.outputFolder + "' is a file, not a folder");
+        if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+            return fail (err, "cannot create the output folder '" + options.outputFolder + "'");
+    }
+
+    const auto jobs = collectJobs (options, cwd);
+    if (jobs.empty())
+        return fail (err, "no audio files in the inputs");
+
+    const auto amount = audioIn (jobs);
+    Progress progress (err, ! options.quiet && amount.seconds > progressThresholdSeconds, errIsTerminal);
+    progress.setTotal (amount.samples);
+
+    std::vector<Result> results (jobs.size());
+    std::atomic<size_t> next { 0 };
+    const auto work = [&]
+    {
+        for (auto index = next.fetch_add (1); index < jobs.size(); index = next.fetch_add (1))
+            results[index] = renderFile (options, jobs[index], progress);
+    };
+
+    const auto workers = juce::jmin ((size_t) options.jobs, jobs.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < workers; ++i)
+        threads.emplace_back (work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+    progress.finish();
+
+    int failures = 0;
+    juce::Array<juce::var> summaries;
+    for (const auto& result : results)
+    {
+        if (! result.succeeded())
+        {
+            ++failures;
+            fail (err, options.isBatch() ? result.job.inputName + ": " + result.error : result.error);
+        }
+        else if (! options.quiet && ! options.json)
+        {
+            printSummary (out, result);
+        }
+        summaries.add (toJson (result));
+    }
+
+    if (options.json)
+        out << juce::JSON::toString (juce::var (summaries), false).toStdString() << std::endl;
+
+    return failures == 0 ? 0 : 1;
+}
+} // namespace Vantor::Cli

@@ -1,0 +1,187 @@
+#include "FileRender.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "Loudness.h"
+#include "ParameterText.h"
+
+namespace Vantor::Cli
+{
+namespace
+{
+// Silence run through the chain before the file, so the start-up gain ramps
+// and the networks have settled when its first sample arrives.
+constexpr double preRollSeconds = 0.5;
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+    return a.existsAsFile() && b.existsAsFile() && a.getLinkedTarget() == b.getLinkedTarget();
+}
+} // namespace
+
+std::optional<Failure> configure (MainProcessor& processor, const Options& options)
+{
+    auto& presets = processor.getPresetManager();
+
+    if (options.presetName.isNotEmpty())
+    {
+        // Built-in and user presets by exact name, a user file winning over a
+        // built-in preset of the same name, as in the plug-in's preset menu.
+        if (! presets.getAllPresets().contains (options.presetName))
+            return Failure { "unknown preset '" + options.presetName + "'" };
+        if (! presets.loadPreset (options.presetName))
+            return Failure { "cannot read preset '" + options.presetName + "': not a preset file" };
+    }
+
+    if (options.presetFile.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.presetFile);
+        if (! file.existsAsFile())
+            return Failure { "cannot read preset file '" + options.presetFile + "': no such file" };
+        if (! presets.loadPresetFile (file))
+            return Failure { "cannot read preset file '" + options.presetFile + "': not a preset file" };
+    }
+
+    return applyAssignments (processor, options.assignments);
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+
+Result renderFile (const Options& options, const Job& job, Progress& progress)
+{
+    Result result;
+    result.job = job;
+    const auto failWith = [&result] (const juce::String& message)
+    {
+        result.error = message;
+        return result;
+    };
+
+    const auto& inputName = job.inputName;
+    if (! job.input.existsAsFile())
+        return failWith ("cannot read '" + inputName + "': no such file");
+    if (isSameFile (job.input, job.output))
+        return failWith ("output would overwrite the input '" + inputName + "'");
+
+    const auto& format = *options.format;
+    if (! job.output.hasFileExtension (format.extension))
+        return failWith ("output must be a ." + juce::String (format.extension) + " file for " + format.name + ": '"
+                         + job.output.getFullPathName() + "'");
+    if (job.output.isDirectory())
+        return failWith ("output '" + job.output.getFullPathName() + "' is a directory");
+
+    auto reader = openReader (job.input);
+    if (reader == nullptr)
+        return failWith ("cannot read '" + inputName + "': not an audio file this build can decode");
+
+    const auto inputChannels = (int) reader->numChannels;
+    const auto sampleRate = reader->sampleRate;
+    const auto totalSamples = reader->lengthInSamples;
+
+    if (inputChannels < 1 || inputChannels > 2)
+        return failWith ("'" + inputName + "' has " + juce::String (inputChannels) + " channels; mono and stereo are supported");
+    if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
+        return failWith ("'" + inputName + "' has an unsupported sample rate (" + juce::String (sampleRate) + " Hz)");
+
+    MainProcessor processor { Service::PresetManager::FolderPolicy::leaveAsIs };
+    if (auto failure = configure (processor, options))
+        return failWith (failure->message);
+
+    const auto channels = options.stereoOut ? 2 : inputChannels;
+    const auto layout = channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+    if (! processor.setBusesLayout ({ { layout }, { layout } }))
+        return failWith ("the processor rejected a " + juce::String (channels) + "-channel layout");
+
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
+
+    if (! job.output.getParentDirectory().isDirectory())
+        return failWith ("cannot write '" + job.output.getFullPathName() + "': its folder does not exist");
+
+    juce::TemporaryFile temporary (job.output);
+    std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
+    if (stream == nullptr || stream->failedToOpen())
+        return failWith ("cannot write '" + job.output.getFullPathName() + "': permission denied or read-only location");
+
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+    if (juce::String (format.extension) == "flac")
+        audioFormat = std::make_unique<juce::FlacAudioFormat>();
+    else
+        audioFormat = std::make_unique<juce::WavAudioFormat>();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return failWith ("cannot write '" + job.output.getFullPathName() + "' as " + format.name + " at this sample rate");
+    stream.release(); // the writer owns the stream now
+
+    const auto started = std::chrono::steady_clock::now();
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 done = 0, preRoll = (juce::int64) (preRollSeconds * sampleRate); done < preRoll; done += options.blockSize)
+    {
+        buffer.setSize (channels, (int) juce::jmin ((juce::int64) options.blockSize, preRoll - done), false, false, true);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    // Aligned, the first `latency` samples out are dropped and as many
+    // samples of silence after the file bring out its tail.
+    const auto latency = options.align ? (juce::int64) processor.getLatencySamples() : 0;
+    LoudnessMeter loudness (sampleRate, channels);
+    float peak = 0.0f;
+
+    for (juce::int64 position = 0; position < totalSamples + latency; position += options.blockSize)
+    {
+        const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples + latency - position);
+        buffer.setSize (channels, length, false, false, true);
+        buffer.clear();
+
+        const auto fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, totalSamples - position);
+        if (fromFile > 0 && ! reader->read (&buffer, 0, fromFile, position, true, inputChannels > 1))
+            return failWith ("read error in '" + inputName + "'");
+        if (channels > inputChannels)
+            buffer.copyFrom (1, 0, buffer, 0, 0, length);
+
+        processor.processBlock (buffer, midi);
+
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, latency - position);
+        const auto keep = length - skip;
+        if (keep <= 0)
+            continue;
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            peak = juce::jmax (peak, buffer.getMagnitude (channel, skip, keep));
+            if (! format.isFloat)
+                for (int i = skip; i < length; ++i)
+                    result.clippedSamples += std::abs (buffer.getSample (channel, i)) > 1.0f ? 1 : 0;
+        }
+        loudness.add (buffer, skip, keep);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, skip, keep))
+            return failWith ("cannot write '" + job.output.getFullPathName() + "': disk full or write error");
+
+        progress.advance (keep);
+    }
+
+    writer.reset();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return failWith ("cannot write '" + job.output.getFullPathName() + "': could not replace the file");
+
+    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    result.durationSeconds = (double) totalSamples / sampleRate;
+    result.realtimeFactor = elapsed > 0.0 ? result.durationSeconds / elapsed : 0.0;
+    result.peakDb = juce::Decibels::gainToDecibels (peak, -120.0f);
+    result.loudnessLufs = loudness.getIntegratedLoudness();
+    return result;
+}
+} // namespace Vantor::Cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <optional>
+
+#include "Failure.h"
+#include "Progress.h"
+#include "RenderOptions.h"
+#include "processor/MainProcessor.h"
+
+namespace Vantor::Cli
+{
+struct Job
+{
+    juce::String inputName; // as the user named it, for messages
+    juce::File input, output;
+};
+
+struct Result
+{
+    Job job;
+    juce::String error;
+    double durationSeconds = 0.0, realtimeFactor = 0.0, loudnessLufs = 0.0;
+    float peakDb = -120.0f;
+    juce::int64 clippedSamples = 0;
+
+    bool succeeded() const { return error.isEmpty(); }
+};
+
+// Loads the preset and applies the --set values; the same for the check
+// before rendering and for every file's own processor.
+std::optional<Failure> configure (MainProcessor& processor, const Options& options);
+
+// A reader for any format this build decodes, or null.
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
+
+// Renders one file into a sibling temporary file, which replaces the target
+// only when everything succeeded: a failed run never leaves a partial file.
+// Safe to call from several threads at once, each with its own job.
+Result renderFile (const Options& options, const Job& job, Progress& progress);
+} // namespace Vantor::Cli
