@@ -175,7 +175,9 @@ TEST (AmpStage, OutputIsTheModelOutputTimesTheMaster)
             ASSERT_TRUE (amp.getAmpModel().loadModel (model.data(), model.size()));
             amp.updateParameters (controls.amp, controls.assault, sampleRate);
 
+            // The amp feeds its network through the element's band limit.
             NeuralModelProcessor reference;
+            reference.setInputBandLimited (true);
             reference.prepare (specFor (sampleRate, 2));
             ASSERT_TRUE (reference.loadModel (model.data(), model.size()));
             reference.setConditioning (c.preamp);
