@@ -279,11 +279,13 @@ PRESETS = [
 
     dict(name="Death", file="Death.preset", preset_name="HM2 worship",
          notes="Old-school Swedish death metal: the Tweaker set like the famous "
-               "chainsaw pedal (lows and upper mids all the way up, low mids cut), "
+               "chainsaw pedal (upper mids all the way up, low mids cut; its lows and "
+               "highs only a little up, so that a hard low chug or a bright fast line "
+               "does not outrun the rest), "
                "pre-amp and Assault high, mids scooped on the amp, the EQ adds the "
                "1-2 kHz buzz. Chainsaw Bliss cabinet.",
-         values=merge(tweaker(2.0, 6.0, 8.0, -4.0, 8.0),
-                      amp(0.875, -42.0, 2.0, 4.0, -3.0, 3.0, -7.0, assault=60.0),
+         values=merge(tweaker(2.0, 3.0, 8.0, -4.0, 2.0),
+                      amp(0.875, -42.0, 2.0, 4.0, -3.0, 3.0, -4.8, assault=60.0),
                       eq(2, 3, -2, -4, 3, 4, 2, -2, -5),
                       cab("Brasco - Chainsaw Bliss", 2.0)),
          howler=None, absent=["pedalsEnabled"], legacy=True),
@@ -324,7 +326,7 @@ PRESETS = [
                "distortion gain and wet mix, the band split higher with the lows held "
                "back, a resonant 24 dB ladder low-pass at 4.2 kHz taming the fizz. "
                "The amp stays at moderate gain. Keeps the player's EQ page.",
-         values=merge(amp(0.4375, -36.0, 1.0, 0.0, 2.0, -1.0, -3.0),
+         values=merge(amp(0.4375, -36.0, 1.0, 0.0, 2.0, -1.0, -2.3),
                       cab("WattAReign", 2.0)),
          howler={"pluginEnabledHowler": 1.0, "mixHowler": 100.0,
                  "inputGainHowler": 24.0, "outputGainHowler": -6.0,
@@ -370,10 +372,10 @@ PRESETS = [
 
     dict(name="Lush Chords", file="Lush Chords.preset", preset_name="cleanish",
          notes="Clean chords: pre-amp almost off, the gate practically "
-               "open, the Tweaker adds sparkle and takes out boom, the EQ lifts the "
+               "open, the Tweaker takes out boom, the EQ lifts the "
                "top octaves. Open alnico 2x12 condenser with a warm ribbon 1x12.",
-         values=merge(tweaker(3.0, 3.0, 0.0, -1.0, -2.0),
-                      amp(0.0625, -8.0, 2.0, 1.0, -1.0, 3.0, -0.3),
+         values=merge(tweaker(3.0, 0.0, 0.0, -1.0, -2.0),
+                      amp(0.0625, -8.0, 2.0, 1.0, -1.0, 3.0, -1.3),
                       eq(-4, -1, 0, -1, 0, 1, 2, 2.5, 3),
                       cab("AmpsolutelyFabulous", 0.0, "StrummingShenanigans", -2.0)),
          howler=None, legacy=True),
@@ -393,7 +395,7 @@ PRESETS = [
                "driven a little, mids forward, a bit of room from the condenser 4x12 "
                "under the classic one.",
          values=merge(ts808(0.4375, 3.0, 1.5),
-                      amp(0.5625, -32.0, 2.0, 1.0, 2.5, 1.0, -8.2, assault=20.0),
+                      amp(0.5625, -32.0, 2.0, 1.0, 2.5, 1.0, -7.6, assault=20.0),
                       eq(-1, 0, 0, 1, 2, 1.5, 0, -1, -2),
                       cab("WattAReign", 1.0, "StringsAttached", -4.0)),
          howler=None, legacy=True),
@@ -466,12 +468,14 @@ PRESETS = [
          legacy=True),
 
     dict(name="KVLDEN", file="KVLDEN.preset", preset_name="kvlden",
-         notes="Doom drone: the Tweaker adds low end and takes off top before a "
-               "high-gain amp, bass way up, everything above 2 kHz rolled off. "
+         notes="Doom drone: the Tweaker takes off top before a high-gain amp, bass "
+               "way up on the amp (the weight comes from there, not from boosts before "
+               "and after it, which made hard low chugs clip), everything above 2 kHz "
+               "rolled off. "
                "Downtuned 4x12 and a soft ribbon 4x12.",
-         values=merge(tweaker(0.0, -3.0, -2.0, 2.0, 4.0),
+         values=merge(tweaker(0.0, -3.0, -2.0, 2.0, 0.0),
                       amp(0.875, -30.0, -2.0, 5.0, 1.0, -2.0, -4.0, assault=30.0),
-                      eq(3, 3, 1, 0, -1, -2, -2, -5, -8),
+                      eq(0, 1, 1, 0, -1, -2, -2, -5, -8),
                       cab("Downtuned - Gonnojira", 0.0, "MarshmallowMauler", -2.0)),
          howler=None, legacy=True),
 
@@ -508,7 +512,7 @@ PRESETS = [
          notes="Solo voice: Faux-tin driven into a hot amp, mids up, fizz off above "
                "8 kHz, a soft gate. Modern 4x12 with a ribbon 2x12.",
          values=merge(ts808(0.375, 5.0, 0.0),
-                      amp(0.8125, -30.0, 1.0, 0.0, 4.0, 1.0, -11.0, assault=15.0),
+                      amp(0.8125, -30.0, 1.0, 0.0, 4.0, 1.0, -10.4, assault=15.0),
                       eq(-3, 0, 0, 1, 2.5, 1.5, 0, -3, -5),
                       cab("Kestrel - Mix Modern", 0.0, "FretNotMyFriend", -3.0)),
          howler=None, legacy=True),
@@ -546,22 +550,23 @@ PRESETS = [
     # Casimir Holt
     dict(name="Must Destroy", file="Must Destroy.preset", preset_name="Must Destroy", version="1.0.0",
          notes="As much gain as the rig has: pre-amp and boost full, Assault at 80 %, "
-               "the Tweaker cuts the lows that would smear, the tightest gate and the "
+               "the Tweaker cuts the lows that would smear and a little of the top, the tightest gate and the "
                "master far down. Chainsaw 4x12 with the downtuned one.",
          values=merge(ts808(0.0, 10.0, 2.0),
-                      tweaker(2.0, 0.0, 3.0, 0.0, -6.0),
-                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.2, assault=80.0),
+                      tweaker(2.0, -2.0, 3.0, 0.0, -6.0),
+                      amp(1.0, -56.0, 4.0, 3.0, 1.0, 3.0, -10.6, assault=80.0),
                       eq(1, 2, -2, -2, 0, 2, 1, -3, -6),
                       cab("Brasco - Chainsaw Bliss", 1.0, "Downtuned - Gonnojira", -3.0)),
          howler={}, legacy=False),
 
     dict(name="Must Mellow", file="Must Mellow.preset", preset_name="Must Mellow", version="1.0.0",
          notes="Warm jazz clean: pre-amp at its lowest, treble and presence down, the "
-               "Tweaker and EQ round off the top, gate almost off. Warm "
+               "Tweaker and EQ round off the top and keep the warmth at 250 Hz rather "
+               "than below 120 Hz, where hard low notes peaked, gate almost off. Warm "
                "ribbon-miked 1x12.",
-         values=merge(tweaker(3.0, -4.0, -1.0, 1.0, 2.0),
-                      amp(0.0, -5.0, -4.0, 2.0, 0.0, -4.0, 6.3),
-                      eq(-2, 1, 2, 1, 0, -2, -4, -6, -8),
+         values=merge(tweaker(3.0, -4.0, -1.0, 1.0, -2.0),
+                      amp(0.0, -5.0, -4.0, 0.0, 0.0, -4.0, 5.2),
+                      eq(-4, -2, 2, 1, 0, -2, -4, -6, -8),
                       cab("StrummingShenanigans", 1.0)),
          howler={}, legacy=False),
 

@@ -4,7 +4,7 @@
 Usage (from the repository root, after a release build):
 
     /usr/bin/python3 tools/preset_levels.py [--render build/release/vantor-render]
-                                            [--corpus out/corpus] [--out-dir out/presets]
+                                            [--corpus out/corpus] [--check-clips out/check]
                                             [--write]
 
 The corpus is the four performances of `tools/synth_di.py --corpus` (made
@@ -26,6 +26,15 @@ input gain before the amp, INPUT_STEPS_DB from the document's value) and
 prints, per listed preset, the input change that levels it with the least
 change, or the best it can do: how far from "Default" its loudest and
 quietest clips stay.
+
+The clips of `tools/synth_di.py --check-clips` (made in --check-clips
+when missing: hot, low-tuned, hard-picked chugs at -1 dBFS peak, a bright,
+fast single-note line, and a mixed performance of chords and riffs at a
+normal level) are rendered too but take no part in the levelling: they
+check it. A second table prints their loudness against "Default" and
+their peaks; a preset that peaks above -1 dBFS on one of them, or strays
+more than 1.5 LU from "Default" on the mixed performance, is listed (and
+the exit status is 1).
 
 --write puts the changed masters into tools/make_presets.py (the master
 argument of each preset's amp() call) and regenerates the documents;
@@ -56,6 +65,9 @@ MASTER_STEP_DB = 0.1
 REFERENCE = "Default"
 INPUT_GAIN_ID = "inputGain"
 INPUT_STEPS_DB = (-9.0, -6.0, -3.0, 3.0, 6.0, 9.0)
+# The clip of synth_di.CHECK_CLIPS every preset should stay within the
+# loudness tolerance of the reference on.
+MIXED_CLIP = "mixed"
 
 
 def load_mono(path):
@@ -83,11 +95,11 @@ def k_weighted_loudness(x, rate):
     return -0.691 + 10 * np.log10(np.mean(gated))
 
 
-def ensure_corpus(folder):
-    missing = [n for n in synth_di.CORPUS if not os.path.exists(os.path.join(folder, n + ".wav"))]
+def ensure_corpus(folder, names=synth_di.CORPUS, option="--corpus"):
+    missing = [n for n in names if not os.path.exists(os.path.join(folder, n + ".wav"))]
     if missing:
-        synth_di.main(["--corpus", folder])
-    return [n for n in synth_di.CORPUS]
+        synth_di.main([option, folder])
+    return [n for n in names]
 
 
 def measure(render, preset_file, corpus, clips, out_dir, settings=()):
@@ -187,10 +199,46 @@ def write_masters(changes):
     subprocess.run([sys.executable, path], check=True)
 
 
+def check_table(checked, checks):
+    """Prints loudness against the reference and peak on the clips that are
+    not levelled on; -> whether any preset peaks above the ceiling on one of
+    them or strays more than the tolerance from the reference on the mixed
+    performance."""
+    reference = checked[REFERENCE]
+    print()
+    print("Clips checked, not levelled on (%s): loudness in LU relative to \"%s\" / sample peak in dBFS."
+          % (", ".join(checks), REFERENCE))
+    print("| preset | %s |" % " | ".join(checks))
+    print("|---|" + "---|" * len(checks))
+    over, apart = [], []
+    for name, r in checked.items():
+        if name == REFERENCE:
+            cells = ["%.1f LUFS / %.1f" % (r[c][0], r[c][1]) for c in checks]
+        else:
+            cells = ["%+.1f / %.1f" % (r[c][0] - reference[c][0], r[c][1]) for c in checks]
+        if max(r[c][1] for c in checks) > PEAK_CEILING_DBFS + 1e-9:
+            over.append(name)
+        if name != REFERENCE and abs(r[MIXED_CLIP][0] - reference[MIXED_CLIP][0]) > LOUDNESS_TOLERANCE_LU:
+            apart.append(name)
+        print("| %s | %s |" % (name, " | ".join(cells)))
+    print()
+    print("Highest peak on these clips: %.2f dBFS; largest distance from \"%s\" on the %s clip: %.2f LU."
+          % (max(r[c][1] for r in checked.values() for c in checks), REFERENCE, MIXED_CLIP,
+             max(abs(r[MIXED_CLIP][0] - reference[MIXED_CLIP][0]) for r in checked.values())))
+    if over:
+        print("Peak above %.1f dBFS on a checked clip: %s" % (PEAK_CEILING_DBFS, ", ".join(over)))
+    if apart:
+        print("More than %.1f LU from \"%s\" on the %s clip: %s"
+              % (LOUDNESS_TOLERANCE_LU, REFERENCE, MIXED_CLIP, ", ".join(apart)))
+    return bool(over or apart)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--render", default=os.path.join(ROOT, "build", "release", "vantor-render"))
     parser.add_argument("--corpus", default=os.path.join(ROOT, "out", "corpus"))
+    parser.add_argument("--check-clips", default=os.path.join(ROOT, "out", "check"),
+                        help="folder of the clips checked but not levelled on (synth_di.py --check-clips)")
     parser.add_argument("--presets", default=os.path.join(ROOT, "resources", "presets"))
     parser.add_argument("--write", action="store_true", help="set the masters in tools/make_presets.py")
     parser.add_argument("--stage-inputs", action="store_true",
@@ -198,11 +246,13 @@ def main():
     args = parser.parse_args()
 
     clips = ensure_corpus(args.corpus)
-    results = {}
+    checks = ensure_corpus(args.check_clips, synth_di.CHECK_CLIPS, "--check-clips")
+    results, checked = {}, {}
     with tempfile.TemporaryDirectory() as tmp:
         for preset in make_presets.PRESETS:
-            results[preset["name"]] = measure(args.render, os.path.join(args.presets, preset["file"]),
-                                              args.corpus, clips, tmp)
+            document = os.path.join(args.presets, preset["file"])
+            results[preset["name"]] = measure(args.render, document, args.corpus, clips, tmp)
+            checked[preset["name"]] = measure(args.render, document, args.check_clips, checks, tmp)
 
     reference = results[REFERENCE]
     print("Loudness in LU relative to \"%s\" on the same clip / sample peak in dBFS; "
@@ -232,6 +282,7 @@ def main():
     if stuck:
         print("Cannot meet +-%.1f LU and %.1f dBFS on every clip by the master alone: %s"
               % (LOUDNESS_TOLERANCE_LU, PEAK_CEILING_DBFS, ", ".join(stuck)))
+    failed_checks = check_table(checked, checks)
     if stuck and args.stage_inputs:
         print()
         print("Input staging (%s, %s dB from the document's value; master re-centred):"
@@ -251,7 +302,7 @@ def main():
         if changes[REFERENCE] != 0.0:
             raise SystemExit("\"%s\" peaks above the ceiling: lower its level first" % REFERENCE)
         write_masters({n: c for n, c in changes.items() if n != REFERENCE})
-    return 1 if stuck or any(abs(c) > 1e-9 for c in changes.values()) else 0
+    return 1 if stuck or failed_checks or any(abs(c) > 1e-9 for c in changes.values()) else 0
 
 
 if __name__ == "__main__":

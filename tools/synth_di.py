@@ -38,6 +38,7 @@ Examples:
   /usr/bin/python3 tools/synth_di.py --seed 3 --duration 60 -o /tmp/di.wav
   /usr/bin/python3 tools/synth_di.py --mix chug=2,chords=1,lead=1,arp=0,silence=0.1 ...
   /usr/bin/python3 tools/synth_di.py --corpus out/corpus   # preset levelling
+  /usr/bin/python3 tools/synth_di.py --check-clips out/check   # presets checked on
 """
 
 import argparse
@@ -541,9 +542,85 @@ def corpus_arpeggios(fs, rng):
 CORPUS = {"chugs": corpus_chugs, "chords": corpus_chords, "lead": corpus_lead, "arpeggios": corpus_arpeggios}
 
 
+# Clips the presets are checked on but never levelled on: playing the corpus
+# does not cover, so that a preset whose level holds only on the corpus shows.
+
+def check_hot_chugs(fs, rng):
+    """Hard-picked palm-muted chugs in A standard (seven semitones down) with
+    open low-string power chords, a dark, hot neck humbucker: most of the
+    energy below 150 Hz; peak -1 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.18, fc=2700.0, q=1.2)
+    sc, tune, s16 = Score(), -7, 60.0 / 160 / 4
+    t = 0.1
+    while t < CORPUS_SECONDS - 1.5:
+        for k in range(16):
+            if k in (4, 12):
+                sc.strum(t, POWER(0, int(rng.choice([0, 1, 3]))), s16 * 1.9, 1.0, rng, spread=0.004, tuning=tune)
+                t += 2 * s16
+                continue
+            if k in (5, 13):
+                continue
+            shape = [0, 2, 2, None, None, None] if rng.random() < 0.5 else [0, 2, None, None, None, None]
+            sc.strum(t, shape, s16 * 0.95, float(rng.uniform(0.95, 1.0)), rng, mute=True, spread=0.002, tuning=tune)
+            t += s16
+    sc.strum(t, POWER(0, 0), CORPUS_SECONDS - t - 0.3, 1.0, rng, spread=0.004, tuning=tune)
+    return sc, guitar, -1.0
+
+
+def check_fast_lead(fs, rng):
+    """Fast single notes (sixteenths at 168 bpm, frets 5-17 of the three top
+    strings, a few bends), a bright bridge single coil; peak -3 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.06, fc=5500.0, q=2.8)
+    sc, s16 = Score(), 60.0 / 168 / 4
+    scale = [m for m in (52 + 12 * o + p for o in range(0, 4) for p in (0, 2, 3, 5, 7, 8, 10)) if 60 <= m <= 81]
+    i, t = len(scale) // 2, 0.1
+    while t < CORPUS_SECONDS - 1.0:
+        d = s16 * (4 if rng.random() < 0.08 else 1)
+        i = int(np.clip(i + rng.choice([-2, -1, -1, 1, 1, 2]), 0, len(scale) - 1))
+        m = scale[i]
+        s = max(x for x in (3, 4, 5) if m - OPEN_STRINGS[x] >= 0)
+        bend = m + 2 if d > s16 and rng.random() < 0.5 else None
+        sc.add(t, s, m, d, float(rng.uniform(0.8, 1.0)), slide_to=bend, slide_time=0.08 if bend else 0.0,
+               vibrato=0.25 if d > s16 else 0.0)
+        t += d
+    return sc, guitar, -3.0
+
+
+def check_mixed(fs, rng):
+    """A song's worth of rhythm playing at a normal level: strummed chords,
+    palm-muted riffs in E standard and power chords in turn, bridge
+    humbucker, medium picking; peak -6 dBFS."""
+    guitar = Guitar(fs, rng, pickup_pos=0.1, fc=3600.0, q=1.8)
+    sc, e8 = Score(), 60.0 / 120 / 2
+    t = 0.1
+    progression = ["E", "G", "D", "A", "Em", "C", "D", "E"]
+    while t < CORPUS_SECONDS - 2.5:
+        for name in progression[:4] if int(t / 4) % 2 == 0 else progression[4:]:
+            for k in range(4):
+                sc.strum(t, OPEN_CHORDS[name], e8, float(rng.uniform(0.55, 0.8)), rng, up=(k % 2 == 1))
+                t += e8
+        for k in range(8):
+            if k in (3, 7):
+                sc.strum(t, POWER(0, int(rng.choice([3, 5, 7]))), e8 * 0.95, 0.75, rng, spread=0.006)
+            else:
+                sc.strum(t, [0, 2, None, None, None, None], e8 * 0.9, float(rng.uniform(0.6, 0.75)), rng,
+                         mute=True, spread=0.003)
+            t += e8
+    sc.strum(t, OPEN_CHORDS["E"], CORPUS_SECONDS - t - 0.3, 0.75, rng, spread=0.03)
+    return sc, guitar, -6.0
+
+
+CHECK_CLIPS = {"hot-chugs": check_hot_chugs, "fast-lead": check_fast_lead, "mixed": check_mixed}
+
+
 def corpus_clip(name, fs, seed=7):
-    rng = np.random.default_rng(seed + list(CORPUS).index(name))
-    sc, guitar, peak_dbfs = CORPUS[name](fs, rng)
+    """One clip of the corpus or of CHECK_CLIPS (seeds of their own)."""
+    if name in CORPUS:
+        rng = np.random.default_rng(seed + list(CORPUS).index(name))
+        sc, guitar, peak_dbfs = CORPUS[name](fs, rng)
+    else:
+        rng = np.random.default_rng(seed + 100 + list(CHECK_CLIPS).index(name))
+        sc, guitar, peak_dbfs = CHECK_CLIPS[name](fs, rng)
     x = render(sc, guitar, CORPUS_SECONDS, fs)
     x = x / np.max(np.abs(x)) * 10 ** (peak_dbfs / 20)
     x += noise_floor(len(x), fs, rng)
@@ -590,16 +667,20 @@ def main(argv=None):
     ap.add_argument("-o", "--output", help="output file (not with --corpus)")
     ap.add_argument("--corpus", metavar="DIR",
                     help="write the four preset-levelling performances (%s) into DIR" % ", ".join(CORPUS))
+    ap.add_argument("--check-clips", metavar="DIR",
+                    help="write the clips the presets are checked but not levelled on (%s) into DIR"
+                    % ", ".join(CHECK_CLIPS))
     ap.add_argument("--demo", action="store_true", help="render the fixed ten-second demo riff")
     ap.add_argument("--duration", type=float, default=30.0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--rate", type=int, default=48000)
     ap.add_argument("--mix", default="", help="style weights, e.g. chug=1,chords=1,lead=1,arp=0.6,silence=0.15")
     args = ap.parse_args(argv)
-    if args.corpus:
-        os.makedirs(args.corpus, exist_ok=True)
-        for name in CORPUS:
-            path = os.path.join(args.corpus, name + ".wav")
+    if args.corpus or args.check_clips:
+        folder, names = (args.corpus, CORPUS) if args.corpus else (args.check_clips, CHECK_CLIPS)
+        os.makedirs(folder, exist_ok=True)
+        for name in names:
+            path = os.path.join(folder, name + ".wav")
             x = corpus_clip(name, args.rate)
             write_wav24(path, x, args.rate)
             describe_clip(path, x, args.rate)

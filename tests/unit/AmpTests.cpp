@@ -174,7 +174,9 @@ TEST (AmpStage, OutputIsTheModelOutputTimesTheMaster)
             ASSERT_TRUE (amp.getAmpModel().loadModel (model.data(), model.size()));
             amp.update (controls.amp, { sampleRate });
 
+            // The amp feeds its network through the element's band limit.
             NeuralModelProcessor reference;
+            reference.setInputBandLimited (true);
             reference.prepare (specFor (sampleRate, 2));
             ASSERT_TRUE (reference.loadModel (model.data(), model.size()));
             reference.setConditioning (c.preamp);

@@ -24,8 +24,12 @@ model files in DIR (earlier exports) and draws the spectrum of a 5003 Hz
 tone through both to tools/models/aliasing_5003.png (with --chain and
 --before-render, also through The Howler alone in both programs).  --chain RENDER runs
 the same tones through the whole program (the vantor-render at RENDER) with
-the highest-gain presets and with the Howler alone (--chain-presets,
---chain-setting).
+every built-in preset (--chain-presets: a list, or "highest" for the
+highest-gain ones) and with the Howler alone (--chain-setting), and lists
+the presets' figures that miss the whole-chain goals (CHAIN_GOALS_DB);
+--chain-extra sets parameters on top of every preset (mixAssault=0 takes
+the Assault out), --chain-tones picks the tones, --chain-compact prints the
+in-band figures only and --chain-json keeps them for a comparison.
 """
 
 import argparse
@@ -200,32 +204,82 @@ def aliasing_tables(model_dir, label):
         print()
 
 
-def chain_aliasing(render, presets, settings):
-    """The tones through the program: each preset, then each `--set` list."""
+# Whole-chain goals (dB, in-band non-harmonic over harmonic): per level, the
+# bound at 1009 Hz and at the higher tones.
+CHAIN_GOALS_DB = {-24.0: (-50.0, -40.0), -12.0: (-50.0, -40.0), -6.0: (-35.0, -35.0)}
+CHAIN_WORKERS = 4
+
+
+def chain_goal(level, freq):
+    low, high = CHAIN_GOALS_DB[level]
+    return low if freq < 2000 else high
+
+
+def built_in_presets():
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    import make_presets
+    return [p["name"] for p in make_presets.PRESETS]
+
+
+def chain_aliasing(render, presets, settings, tones=aliasing.TONES_HZ, extra=(), compact=False, json_path=None):
+    """The tones through the program: each preset (with the `extra` ID=VALUE
+    settings on top), then each `--set` list.  Prints the table and the
+    figures that miss CHAIN_GOALS_DB; -> {label: {level: {freq: figures}}}."""
     import subprocess
     import tempfile
+    from concurrent.futures import ThreadPoolExecutor
     from scipy.io import wavfile
+    extra_options = [a for item in extra for a in ("--set", item)]
     with tempfile.TemporaryDirectory() as tmp:
-        src, dst = os.path.join(tmp, "in"), os.path.join(tmp, "out")
+        src = os.path.join(tmp, "in")
         os.makedirs(src)
         for lv in aliasing.LEVELS_DBFS:
-            for f in aliasing.TONES_HZ:
+            for f in tones:
                 wavfile.write(os.path.join(src, "t%d_%d.wav" % (f, -lv)), aliasing.RATE, aliasing.tone(f, lv))
-        runs = [(p, ["--preset", p]) for p in presets]
-        runs += [(s, [a for item in s.split() for a in ("--set", item)]) for s in settings]
-        rows = []
-        for label, options in runs:
+        runs = [(p, ["--preset", p, *extra_options]) for p in presets]
+        runs += [("settings %d" % (i + 1), [a for item in s.split() for a in ("--set", item)])
+                 for i, s in enumerate(settings)]
+
+        def one(index_run):
+            index, (label, options) = index_run
+            dst = os.path.join(tmp, "out%d" % index)
             subprocess.run([render, *options, "--format", "wav32f", "--quiet", "-o", dst, src], check=True)
+            by_level = {}
             for lv in aliasing.LEVELS_DBFS:
                 by_freq = {}
-                for f in aliasing.TONES_HZ:
+                for f in tones:
                     _, y = wavfile.read(os.path.join(dst, "t%d_%d.wav" % (f, -lv)))
                     by_freq[f] = aliasing.measure(y if y.ndim == 1 else y.mean(1), f)
-                rows.append((label if len(label) < 30 else "settings %d" % (settings.index(label) + 1), lv, by_freq))
-        print(aliasing.markdown_table("whole chain", rows))
-        for i, s in enumerate(settings):
-            print("settings %d: %s" % (i + 1, s))
-        print()
+                by_level[lv] = by_freq
+            return label, by_level
+
+        with ThreadPoolExecutor(CHAIN_WORKERS) as pool:
+            results = dict(pool.map(one, enumerate(runs)))
+    rows = [(label, lv, results[label][lv]) for label, _ in runs for lv in aliasing.LEVELS_DBFS]
+    if compact:
+        print("| whole chain | level | %s |" % " | ".join("%d Hz" % f for f in tones))
+        print("|---|---|" + "---|" * len(tones))
+        for label, lv, by_freq in rows:
+            print("| %s | %.0f dBFS | %s |" % (label, lv, " | ".join("%.1f" % by_freq[f][0] for f in tones)))
+    else:
+        print(aliasing.markdown_table("whole chain", rows, tones))
+    if extra:
+        print("on top of each preset: %s" % " ".join(extra))
+    for i, s in enumerate(settings):
+        print("settings %d: %s" % (i + 1, s))
+    misses = [(label, lv, f, by_freq[f][0]) for label, lv, by_freq in rows if not label.startswith("settings ")
+              for f in tones if by_freq[f][0] > chain_goal(lv, f)]
+    worst = max(((by_freq[f][0], label, lv, f) for label, lv, by_freq in rows for f in tones))
+    print("worst: %s at %.0f dBFS, %d Hz: %.1f dB" % (worst[1], worst[2], worst[3], worst[0]))
+    print("presets' figures over their goal (%s): %d of %d%s" % (
+        "; ".join("%.0f dBFS: %.0f dB at 1009 Hz, %.0f dB above" % (lv, *CHAIN_GOALS_DB[lv]) for lv in CHAIN_GOALS_DB),
+        len(misses), len(presets) * len(aliasing.LEVELS_DBFS) * len(tones),
+        "".join("\n  %s at %.0f dBFS, %d Hz: %.1f dB" % m for m in misses)))
+    print()
+    if json_path:
+        json.dump({label: {str(lv): {str(f): v for f, v in by_freq.items()} for lv, by_freq in levels.items()}
+                   for label, levels in results.items()}, open(json_path, "w"), indent=1)
+    return results
 
 
 def render_tone(render, settings, x):
@@ -297,9 +351,17 @@ def main():
     ap.add_argument("--before-render", metavar="RENDER",
                     help="with --before and --chain: an earlier program, for The Howler's panel of the figure")
     ap.add_argument("--chain", metavar="RENDER", help="aliasing of the whole program through this vantor-render")
-    ap.add_argument("--chain-presets", default=",".join(CHAIN_PRESETS))
+    ap.add_argument("--chain-presets", default="all",
+                    help="comma-separated preset names for --chain, \"all\" (the default: every built-in one) "
+                         "or \"highest\" (%s)" % ", ".join(CHAIN_PRESETS))
     ap.add_argument("--chain-setting", action="append", default=None,
                     help="space-separated ID=VALUE settings for one more chain run (default: the Howler alone)")
+    ap.add_argument("--chain-tones", default=",".join(str(f) for f in aliasing.TONES_HZ),
+                    help="comma-separated tone frequencies for --chain")
+    ap.add_argument("--chain-extra", default="",
+                    help="space-separated ID=VALUE settings applied on top of every preset (e.g. mixAssault=0)")
+    ap.add_argument("--chain-compact", action="store_true", help="--chain: only the in-band figures")
+    ap.add_argument("--chain-json", metavar="FILE", help="--chain: also write the figures to FILE")
     args = ap.parse_args()
     torch.set_num_threads(1)
     if args.aliasing:
@@ -310,8 +372,11 @@ def main():
             renders = (args.before_render, args.chain) if args.before_render and args.chain else None
             aliasing_figure(args.before, args.after, os.path.join(HERE, "aliasing_5003.png"), renders)
     if args.chain:
-        chain_aliasing(args.chain, [p for p in args.chain_presets.split(",") if p],
-                       args.chain_setting if args.chain_setting is not None else [HOWLER_ALONE])
+        presets = {"all": built_in_presets(), "highest": list(CHAIN_PRESETS)}.get(
+            args.chain_presets, [p for p in args.chain_presets.split(",") if p])
+        chain_aliasing(args.chain, presets, args.chain_setting if args.chain_setting is not None else [HOWLER_ALONE],
+                       tones=[int(f) for f in args.chain_tones.split(",")], extra=args.chain_extra.split(),
+                       compact=args.chain_compact, json_path=args.chain_json)
     if args.aliasing or args.chain:
         return
     if args.listen:

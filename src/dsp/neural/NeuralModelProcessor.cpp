@@ -80,13 +80,49 @@ int measureNetworkDelay (const LstmNetwork& loaded)
     }
     return bestLag;
 }
+
+// Zeroth-order modified Bessel function of the first kind, by its series.
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50 && term > 1.0e-12 * sum; ++k)
+    {
+        const auto half = x / (2.0 * k);
+        term *= half * half;
+        sum += term;
+    }
+    return sum;
+}
 } // namespace
+
+void NeuralModelProcessor::setInputBandLimited (bool shouldBeBandLimited) noexcept
+{
+    bandLimited = shouldBeBandLimited;
+    // Kaiser-windowed sinc, normalised to unity gain at DC.
+    constexpr auto centre = 0.5 * (bandLimitTaps - 1);
+    const auto cutoff = bandLimitCutoffHz / internalSampleRate;
+    std::array<double, bandLimitTaps> taps {};
+    double sum = 0.0;
+    for (int i = 0; i < bandLimitTaps; ++i)
+    {
+        const auto offset = i - centre;
+        const auto sinc = offset == 0.0 ? 2.0 * cutoff
+                                        : std::sin (2.0 * juce::MathConstants<double>::pi * cutoff * offset)
+                                              / (juce::MathConstants<double>::pi * offset);
+        const auto ratio = offset / centre;
+        taps[(size_t) i] = sinc * besselI0 (bandLimitKaiserBeta * std::sqrt (std::max (0.0, 1.0 - ratio * ratio)))
+                           / besselI0 (bandLimitKaiserBeta);
+        sum += taps[(size_t) i];
+    }
+    for (int i = 0; i < bandLimitTaps; ++i)
+        bandLimitKernel[(size_t) i] = (float) (taps[(size_t) i] / sum);
+}
 
 int NeuralModelProcessor::getLatencySamples() const noexcept
 {
     if (! convertersReady)
         return 0;
-    const auto networkDelayAtHostRate = networkDelaySamples * hostSampleRate / internalSampleRate;
+    const auto networkDelayAtHostRate = getNetworkDelaySamples() * hostSampleRate / internalSampleRate;
     return latencySamples + static_cast<int> (std::lround (networkDelayAtHostRate));
 }
 
@@ -128,6 +164,8 @@ void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     warmUpHistory.clear();
     warmUpPosition = {};
     needsWarmUp = {};
+    bandLimitHistory = {};
+    bandLimitPosition = {};
 }
 
 bool NeuralModelProcessor::loadModel (const char* jsonText, size_t size)
@@ -240,6 +278,8 @@ bool NeuralModelProcessor::secondChannelMatchesFirst (int sampleCount) noexcept
            && bypassHistoryPosition[0] == bypassHistoryPosition[1]
            && needsWarmUp[0] == needsWarmUp[1]
            && warmUpPosition[0] == warmUpPosition[1]
+           && same (bandLimitHistory[0], bandLimitHistory[1])
+           && bandLimitPosition[0] == bandLimitPosition[1]
            && std::memcmp (warmUpHistory.getReadPointer (0), warmUpHistory.getReadPointer (1), sizeof (float) * (size_t) warmUpSamples) == 0;
 }
 
@@ -254,6 +294,8 @@ void NeuralModelProcessor::copyFirstChannelToSecond (int sampleCount) noexcept
     bypassHistoryPosition[1] = bypassHistoryPosition[0];
     needsWarmUp[1] = needsWarmUp[0];
     warmUpPosition[1] = warmUpPosition[0];
+    bandLimitHistory[1] = bandLimitHistory[0];
+    bandLimitPosition[1] = bandLimitPosition[0];
     warmUpHistory.copyFrom (1, 0, warmUpHistory, 0, 0, warmUpSamples);
 }
 
@@ -273,7 +315,9 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
     auto* samples = inputStage.getChannel (channel);
     if (! bypassed && needsWarmUp[(size_t) channel])
         warmUp (channel, previous);
-    rememberInput (channel, samples, sampleCount);
+    const bool limiting = bandLimitDelaySamples() > 0;
+    if (! limiting)
+        rememberInput (channel, samples, sampleCount);
 
     const float start = previous;
     const float increment = (target - start) / static_cast<float> (sampleCount);
@@ -281,19 +325,29 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
 
     auto& history = bypassHistory[static_cast<size_t> (channel)];
     auto& position = bypassHistoryPosition[static_cast<size_t> (channel)];
-    const auto delay = networkDelaySamples;
+    const auto delay = getNetworkDelaySamples();
 
     for (int i = 0; i < sampleCount; ++i)
     {
         const float input = samples[i];
 
-        // The input as many samples back as the network answers late.
+        // The input as many samples back as the network (and the band limit
+        // in front of it) answers late.
         float delayedInput = input;
         if (delay > 0)
         {
-            delayedInput = history[(size_t) ((position + maximumNetworkDelaySamples - delay) % maximumNetworkDelaySamples)];
+            delayedInput = history[(size_t) ((position + bypassHistorySamples - delay) % bypassHistorySamples)];
             history[(size_t) position] = input;
-            position = (position + 1) % maximumNetworkDelaySamples;
+            position = (position + 1) % bypassHistorySamples;
+        }
+
+        // The band limit runs bypassed too, so that its state and the warm-up
+        // history are those of a network that never stopped.
+        float networkInput = input;
+        if (limiting)
+        {
+            networkInput = bandLimit (channel, input);
+            rememberInput (channel, &networkInput, 1);
         }
 
         if (bypassed)
@@ -303,12 +357,28 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
         }
 
         const float value = (ramping && i < sampleCount - 1) ? start + static_cast<float> (i + 1) * increment : target;
-        samples[i] = network.forward (input, value);
+        samples[i] = network.forward (networkInput, value);
     }
 
     if (bypassed)
         needsWarmUp[(size_t) channel] = true;
     previous = target;
+}
+
+float NeuralModelProcessor::bandLimit (int channel, float input) noexcept
+{
+    auto& history = bandLimitHistory[(size_t) channel];
+    auto& position = bandLimitPosition[(size_t) channel];
+    history[(size_t) position] = input;
+    history[(size_t) (position + bandLimitTaps)] = input;
+    position = (position + 1) % bandLimitTaps;
+    // history[position, position + taps) holds the last inputs, oldest
+    // first; the kernel is symmetric, so its direction does not matter.
+    const auto* recent = history.data() + position;
+    float sum = 0.0f;
+    for (int k = 0; k < bandLimitTaps; ++k)
+        sum += bandLimitKernel[(size_t) k] * recent[k];
+    return sum;
 }
 
 void NeuralModelProcessor::rememberInput (int channel, const float* samples, int sampleCount) noexcept

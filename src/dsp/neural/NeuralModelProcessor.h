@@ -74,11 +74,25 @@ public:
     int getLatencySamples() const noexcept;
 
     // How many samples at the internal rate the loaded network's output lags
-    // its input by (a trained model answers about a sample late). Bypassed,
-    // the element delays the converted input by as much, so switching never
-    // moves the audio in time.
-    int getNetworkDelaySamples() const noexcept { return networkDelaySamples; }
+    // its input by (a trained model answers about a sample late), plus the
+    // input band limit's delay when it is on. Bypassed, the element delays
+    // the converted input by as much, so switching never moves the audio in
+    // time.
+    int getNetworkDelaySamples() const noexcept { return networkDelaySamples + bandLimitDelaySamples(); }
     static constexpr int maximumNetworkDelaySamples = 8;
+
+    // A linear-phase low-pass on what the network is fed (at the internal
+    // rate), for a network behind stages whose harmonics reach far up: fed a
+    // 5 kHz note together with its harmonics at 10 and 15 kHz, a network
+    // folds their products back into the band. It passes up to 5 kHz within
+    // 0.01 dB and is 60 dB down from 10 kHz. Off by default; it applies to a
+    // model loaded with loadModel and adds its delay to the latency. Not for
+    // the audio thread: the latency changes.
+    void setInputBandLimited (bool shouldBeBandLimited) noexcept;
+    static constexpr int bandLimitTaps = 41;
+    static constexpr int bandLimitDelayAtInternalRate = (bandLimitTaps - 1) / 2;
+    static constexpr double bandLimitCutoffHz = 7600.0;
+    static constexpr double bandLimitKaiserBeta = 5.65;
     // Input history (at the internal rate) a network is warmed up on when
     // switched back on: 25 ms, a bounded cost at the switch.
     static constexpr int warmUpSamples = 1200;
@@ -95,6 +109,8 @@ private:
     void rememberInput (int channel, const float* samples, int sampleCount) noexcept;
     void warmUp (int channel, float conditioningValue) noexcept;
     void pushConverted (int channel, const float* samples, int count) noexcept;
+    float bandLimit (int channel, float input) noexcept;
+    int bandLimitDelaySamples() const noexcept { return bandLimited && modelLoaded ? bandLimitDelayAtInternalRate : 0; }
     void popOutput (int channel, float* destination, int count) noexcept;
 
     std::array<LstmNetwork, networkChannels> networks;
@@ -117,7 +133,8 @@ private:
     int latencySamples = 0;
     int networkDelaySamples = 0;
     // Per channel: the last network inputs, for the bypassed output.
-    std::array<std::array<float, maximumNetworkDelaySamples>, networkChannels> bypassHistory {};
+    static constexpr int bypassHistorySamples = maximumNetworkDelaySamples + bandLimitDelayAtInternalRate;
+    std::array<std::array<float, bypassHistorySamples>, networkChannels> bypassHistory {};
     std::array<int, networkChannels> bypassHistoryPosition {};
     // Per channel: the recent network input, and whether the network sat out
     // the last blocks and has to be warmed up before it is heard again.
@@ -129,4 +146,10 @@ private:
     bool modelRejected = false;
     // Both networks hold the same weights (one model loaded into both).
     bool weightsShared = false;
+    // The band limit's kernel and, per channel, its input twice over (so
+    // the last bandLimitTaps inputs always lie in one piece).
+    bool bandLimited = false;
+    std::array<float, bandLimitTaps> bandLimitKernel {};
+    std::array<std::array<float, 2 * bandLimitTaps>, networkChannels> bandLimitHistory {};
+    std::array<int, networkChannels> bandLimitPosition {};
 };

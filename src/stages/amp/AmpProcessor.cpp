@@ -16,6 +16,9 @@ AmpProcessor::AmpProcessor()
     Vantor::Filters::startAsPassThrough (chain.get<middleIndex>());
     Vantor::Filters::startAsPassThrough (chain.get<trebleIndex>());
     chain.get<masterGainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
+    // The pedals and the Assault drive put harmonics up to 24 kHz in front
+    // of the network, which folds their products back into the band.
+    chain.get<ampModelIndex>().setInputBandLimited (true);
 }
 
 void AmpProcessor::addParameters (juce::AudioProcessorParameterGroup& group, AmpParameters& parameters)
