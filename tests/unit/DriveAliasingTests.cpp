@@ -90,7 +90,7 @@ TEST (DriveAliasing, AssaultPathAloneFoldsLittleBack)
 
         AssaultProcessor assault;
         assault.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
-        assault.updateParameters (parameters, sampleRate);
+        assault.update (parameters, { sampleRate });
 
         const auto aliasing = aliasingThrough (assault, tone);
         RecordProperty (nameOf ("assault", tone), std::to_string (aliasing));
@@ -119,7 +119,7 @@ TEST (DriveAliasing, FauxTinNetworkFoldsLittleBackWhereThePresetsDriveIt)
         TS808Processor pedal;
         pedal.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
         ASSERT_TRUE (pedal.getModel().isModelLoaded());
-        pedal.updateParameters (parameters, sampleRate);
+        pedal.update (parameters, { sampleRate });
 
         const auto aliasing = aliasingThrough (pedal, tone);
         RecordProperty (nameOf ("fauxtin", tone), std::to_string (aliasing));

@@ -1,7 +1,9 @@
+#include <map>
 #include <sstream>
 
 #include "cli/Renderer.h"
 #include "presets/PresetManager.h"
+#include "support/SignalMeasures.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -233,36 +235,39 @@ TEST_F (Renderer, StartsAtFullLevelAndLinesUpWithTheInput)
     for (const auto i : { 0, 1, 600, 4799 })
         EXPECT_NEAR (rendered.getSample (0, i), expected, 1.0e-4f) << "sample " << i;
 
-    // An impulse at sample n peaks at n through the pedal board and the amp,
-    // at every rate; --no-align keeps the latency.
+    // Through the pedal board and the amp the output lines up with the input
+    // at every rate: read by cross-correlation with broadband noise, as the
+    // stages are nonlinear (a click's peak moves with the drive's shape);
+    // --no-align keeps the latency, and the aligned render is exactly the
+    // unaligned one without it.
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
-        const auto impulse = temp.folder.getChildFile ("impulse.wav");
-        constexpr int at = 3000;
-        juce::AudioBuffer<float> click (1, 6000);
-        click.clear();
-        click.setSample (0, at, 0.5f);
-        writeBuffer (impulse, click, sampleRate, 32);
+        const auto noiseFile = temp.folder.getChildFile ("noise.wav");
+        juce::AudioBuffer<float> noise (1, 6000);
+        juce::Random random (7);
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (0, i, 0.2f * (random.nextFloat() * 2.0f - 1.0f));
+        writeBuffer (noiseFile, noise, sampleRate, 32);
 
+        const auto latency = TestSupport::makePreparedProcessor (1, 1, sampleRate, 512)->getLatencySamples();
+        std::map<bool, juce::AudioBuffer<float>> renders;
         for (const auto aligned : { true, false })
         {
             juce::StringArray withChain { "--set", "enabledEq=off", "--set", "irProcessingEnabled=off", "--set",
                                           "pedalsEnabled=on", "--set", "gateThreshold=0" };
             if (! aligned)
                 withChain.add ("--no-align");
-            withChain.addArray ({ "--format", "wav32f", impulse.getFullPathName(), output.getFullPathName() });
+            withChain.addArray ({ "--format", "wav32f", noiseFile.getFullPathName(), output.getFullPathName() });
             run = render (withChain);
             ASSERT_EQ (run.exitCode, 0) << run.err;
-            rendered = readAll (output);
-            ASSERT_EQ (rendered.getNumSamples(), click.getNumSamples());
-
-            int peakAt = 0;
-            for (int i = 0; i < rendered.getNumSamples(); ++i)
-                if (std::abs (rendered.getSample (0, i)) > std::abs (rendered.getSample (0, peakAt)))
-                    peakAt = i;
-            const auto latency = TestSupport::makePreparedProcessor (1, 1, sampleRate, 512)->getLatencySamples();
-            EXPECT_NEAR (peakAt, aligned ? at : at + latency, 1) << sampleRate << " Hz" << (aligned ? "" : ", --no-align");
+            renders[aligned] = readAll (output);
+            ASSERT_EQ (renders[aligned].getNumSamples(), noise.getNumSamples());
         }
+
+        EXPECT_NEAR (TestSupport::delayOf (renders[false], noise, 2 * latency + 50), latency, 1) << sampleRate << " Hz";
+        for (int i = 0; i + latency < noise.getNumSamples(); ++i)
+            ASSERT_EQ (renders[true].getSample (0, i), renders[false].getSample (0, i + latency))
+                << sampleRate << " Hz, sample " << i;
     }
 }
 
