@@ -85,6 +85,7 @@ IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, ju
     addAndMakeVisible (level);
     addAndMakeVisible (previousButton);
     addAndMakeVisible (nextButton);
+    addChildComponent (message);
 
     const auto storedPath = getStoredExternalPath();
 
@@ -92,6 +93,9 @@ IRLoaderComponent::IRLoaderComponent (ImpulseResponseProcessor& cabinetToUse, ju
         setExternalIR (storedPath);
     else if (IRCatalogue::isBuiltIn (selection.getLastBuiltInChoice()))
         setExternalIR ({});
+
+    // A session opened before the editor may have named a file that could not be used.
+    showWhatPlays();
 }
 
 IRLoaderComponent::~IRLoaderComponent()
@@ -234,6 +238,31 @@ void IRLoaderComponent::showExternalIRFromSession (const juce::String& path)
         setExternalIR (path);
 }
 
+void IRLoaderComponent::impulseResponseStatusChanged (ImpulseResponseProcessor&, bool leftSideChanged)
+{
+    if (leftSideChanged == (side == leftSide))
+        showWhatPlays();
+}
+
+void IRLoaderComponent::showWhatPlays()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto status = cabinet.getStatus (side == leftSide);
+    const auto shown = selection.showPlaying ({ status.externalPath, status.builtInChoice, status.problem, status.problemCount },
+                                              menu.getCombo().getSelectedItemIndex());
+
+    if (shown.showFile)
+        showExternalEntryText (true);
+    else if (IRCatalogue::isBuiltIn (status.builtInChoice))
+        showExternalEntryText (false);
+
+    if (shown.selectChoice >= 0)
+        selectItemAsync (shown.selectChoice);
+
+    if (shown.message.isNotEmpty())
+        message.show (shown.message);
+}
+
 void IRLoaderComponent::parameterValueChanged (int, float newValue)
 {
     // Any thread. The player's own menu choice reaches the parameter inside a
@@ -273,5 +302,7 @@ void IRLoaderComponent::resized()
     place (polarityCaption, { 122.0f, 174.0f, 70.0f, 16.0f });
     place (onSwitch, { 204.0f, 120.0f, 50.0f, 50.0f });
     place (onCaption, { 194.0f, 174.0f, 70.0f, 16.0f });
+    // Over the switches and the foot of the knob while it shows.
+    place (message, { 8.0f, 178.0f, 256.0f, 40.0f });
 }
 } // namespace Gui

@@ -5,6 +5,7 @@
 #include "LookAndFeel.h"
 #include "ParameterControls.h"
 #include "IRSelection.h"
+#include "MessageStrip.h"
 #include "ToggleControls.h"
 #include "stages/cabinet/ImpulseResponseProcessor.h"
 
@@ -47,6 +48,9 @@ public:
     // names an external file (it posts them there from a host's thread).
     void leftExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
     void rightExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) override;
+    // After every reload that changed what this side plays: the panel shows
+    // it, and what went wrong with a file in its message strip.
+    void impulseResponseStatusChanged (ImpulseResponseProcessor& source, bool leftSide) override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -65,6 +69,7 @@ public:
     AttachedFilmstripOnOffButton& getPolaritySwitch() noexcept { return polaritySwitch; }
     AttachedFilmstripOnOffButton& getOnSwitch() noexcept { return onSwitch; }
     juce::Label& getTitle() noexcept { return title; }
+    MessageStrip& getMessage() noexcept { return message; }
     const juce::StringArray& getSiblingFiles() const noexcept { return selection.getSiblingFiles(); }
     const juce::String& getCurrentExternalPath() const noexcept { return selection.getCurrentExternalPath(); }
     int getLastBuiltInIndex() const noexcept { return selection.getLastBuiltInChoice(); }
@@ -77,6 +82,7 @@ private:
 
     void chooseExternalFile();
     void showExternalIRFromSession (const juce::String& path);
+    void showWhatPlays();
     void selectItemAsync (int itemIndex);
     void showExternalEntryText (bool select);
 
@@ -95,6 +101,7 @@ private:
     AttachedCombo menu;
     AttachedSlider level;
     juce::TextButton previousButton { "<" }, nextButton { ">" };
+    MessageStrip message;
     const Side side;
     IRSelection selection;
     // Made on the message thread, copied by callbacks from any thread.

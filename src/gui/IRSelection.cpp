@@ -102,4 +102,36 @@ juce::String IRSelection::fileAfterChooser (const juce::String& chosenPath, cons
         return chosenPath;
     return namesExistingFile (storedPath) ? storedPath : juce::String();
 }
+
+IRSelection::Shown IRSelection::showPlaying (const Playing& playing, int shownChoice)
+{
+    Shown shown;
+
+    // Each problem is shown once, however often the panel hears of it.
+    if (playing.problemCount != problemsShown)
+    {
+        problemsShown = playing.problemCount;
+        shown.message = playing.problem;
+    }
+
+    if (playing.externalPath.isNotEmpty())
+    {
+        if (playing.externalPath != currentExternalPath)
+            showExternalFile (playing.externalPath);
+        shown.showFile = true;
+        return shown;
+    }
+
+    if (! IRCatalogue::isBuiltIn (playing.builtInChoice))
+        return shown; // nothing plays yet
+
+    siblingFiles.clear();
+    currentExternalPath = {};
+    lastBuiltInChoice = playing.builtInChoice;
+    // A menu on an external entry moves to the built-in that plays; one on
+    // another built-in entry has a reload on its way that will play it.
+    if (! IRCatalogue::isBuiltIn (shownChoice))
+        shown.selectChoice = playing.builtInChoice;
+    return shown;
+}
 } // namespace Gui

@@ -55,6 +55,26 @@ public:
     // file to show: the chosen one, else the one still in use, else none.
     static juce::String fileAfterChooser (const juce::String& chosenPath, const juce::String& storedPath);
 
+    // What the cabinet says this side plays after a reload, and what the
+    // panel is to do about it, so the panel always shows what plays.
+    struct Playing
+    {
+        juce::String externalPath;          // the file that plays, or empty
+        int builtInChoice = -1;             // the built-in entry that plays when no file does, or -1
+        juce::String problem;               // the latest trouble with the side's files
+        juce::uint32 problemCount = 0;      // grows with every problem met
+    };
+
+    struct Shown
+    {
+        bool showFile = false;  // show the external file in use (getCurrentExternalPath)
+        int selectChoice = -1;  // select this built-in entry in the menu, or -1 to leave the menu
+        juce::String message;   // a problem not shown before, or empty
+    };
+
+    // shownChoice: the entry the menu shows now (-1 for none).
+    Shown showPlaying (const Playing& playing, int shownChoice);
+
     int getLastBuiltInChoice() const noexcept { return lastBuiltInChoice; }
     const juce::String& getCurrentExternalPath() const noexcept { return currentExternalPath; }
     const juce::StringArray& getSiblingFiles() const noexcept { return siblingFiles; }
@@ -63,5 +83,6 @@ private:
     int lastBuiltInChoice = 0;
     juce::String currentExternalPath;
     juce::StringArray siblingFiles;
+    juce::uint32 problemsShown = 0;
 };
 } // namespace Gui

@@ -1,5 +1,6 @@
 #include "PresetPanelComponent.h"
 #include "Layout.h"
+#include "PresetNaming.h"
 #include "presets/BuiltInPresets.h"
 #include "presets/PresetManager.h"
 
@@ -20,18 +21,22 @@ PresetPanelComponent::PresetPanelComponent (Service::PresetManager& manager, Fil
     confirmation.addListener (this);
     confirmation.setAlwaysOnTop (true);
     addChildComponent (confirmation);
+    addChildComponent (message);
 
     presetMenu.setLookAndFeel (&lookAndFeel);
     presetMenu.setTextWhenNothingSelected ("No Preset Selected");
     presetMenu.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (presetMenu);
     presetMenu.addListener (this);
+    // A host or session may change the current preset too.
+    presetManager.currentPreset.addListener (this);
 
     refreshPresetList();
 }
 
 PresetPanelComponent::~PresetPanelComponent()
 {
+    presetManager.currentPreset.removeListener (this);
     presetMenu.removeListener (this);
     presetMenu.setLookAndFeel (nullptr);
     confirmation.removeListener (this);
@@ -77,20 +82,32 @@ void PresetPanelComponent::refreshPresetList()
     root.addSectionHeader (userHeading);
     addItems (root, presetManager.getUserPresets());
 
+    showCurrentPreset();
+    notifyListeners();
+}
+
+void PresetPanelComponent::showCurrentPreset()
+{
     const auto current = presetManager.currentPreset.toString();
     presetMenu.setSelectedItemIndex (current.isEmpty() ? -1 : presetManager.getAllPresets().indexOf (current),
                                      juce::dontSendNotification);
-    notifyListeners();
+    updateDeleteButton();
+}
+
+void PresetPanelComponent::updateDeleteButton()
+{
+    // Built-in presets are never deleted, so Delete is not offered for them.
+    deleteButton.setEnabled (presetManager.getUserPresets().contains (presetManager.currentPreset.toString()));
+}
+
+void PresetPanelComponent::valueChanged (juce::Value&)
+{
+    showCurrentPreset();
 }
 
 juce::String PresetPanelComponent::presetNameForFile (const juce::File& file)
 {
-    if (file == juce::File())
-        return {};
-
-    // Only our own extension is cut off: "My.Tone" typed without it stays "My.Tone".
-    return file.hasFileExtension (Service::PresetManager::presetFileExtension) ? file.getFileNameWithoutExtension()
-                                                                                : file.getFileName();
+    return PresetNaming::nameForFile (file);
 }
 
 void PresetPanelComponent::resized()
@@ -100,6 +117,7 @@ void PresetPanelComponent::resized()
     const auto gap = juce::roundToInt ((float) getHeight() * 0.125f);
     const auto area = getLocalBounds().reduced (gap / 2);
     confirmation.setBounds (area);
+    message.setBounds (area);
     layOutRow (area.reduced (0, gap / 2),
                { { &saveButton, 0.17f }, { &previousButton, 0.08f }, { &presetMenu, 0.5f }, { &nextButton, 0.08f },
                  { &deleteButton, 0.17f } },
@@ -124,7 +142,7 @@ void PresetPanelComponent::buttonClicked (juce::Button* button)
     {
         const auto name = presetManager.currentPreset.toString();
 
-        if (name.isEmpty())
+        if (name.isEmpty() || ! presetManager.getUserPresets().contains (name))
             return;
 
         confirmation.getMessageLabel().setText ("Delete preset " + name + "?", juce::dontSendNotification);
@@ -140,18 +158,46 @@ void PresetPanelComponent::askForNameAndSave()
     fileDialogs.chooseSaveFile (saveDialogTitle, presetManager.getPresetsDirectory(), pattern,
                                 [safeThis = juce::Component::SafePointer<PresetPanelComponent> (this)] (
                                     const juce::File& file) {
-                                    if (safeThis == nullptr)
-                                        return;
-
-                                    // Only the name counts: the file always goes to the preset folder.
-                                    safeThis->presetManager.savePreset (presetNameForFile (file));
-                                    safeThis->refreshPresetList();
+                                    if (safeThis != nullptr)
+                                        safeThis->saveAs (file);
                                 });
+}
+
+void PresetPanelComponent::saveAs (const juce::File& chosen)
+{
+    // The file always goes to the preset folder; the name is checked by the
+    // preset manager's rules first, so a refusal can say why.
+    const auto choice = PresetNaming::forChosenFile (chosen, presetManager.getPresetsDirectory());
+    if (choice.problem.isNotEmpty())
+    {
+        message.show (choice.problem);
+        return;
+    }
+    if (choice.name.isEmpty())
+        return; // cancelled
+
+    if (! presetManager.savePreset (choice.name))
+        message.show ("The preset \"" + choice.name + "\" could not be written to "
+                      + presetManager.getPresetsDirectory().getFullPathName());
+    refreshPresetList();
 }
 
 void PresetPanelComponent::showLoadedPreset (int index)
 {
-    presetMenu.setSelectedItemIndex (index, juce::dontSendNotification);
+    // Stepping onto a preset that cannot be read leaves the current one.
+    const auto wanted = presetManager.getAllPresets()[index];
+    if (index >= 0 && presetManager.currentPreset.toString() != wanted)
+        message.show ("The preset \"" + wanted + "\" could not be read");
+    showCurrentPreset();
+    notifyListeners();
+}
+
+void PresetPanelComponent::loadFromMenu (const juce::String& name)
+{
+    if (! presetManager.loadPreset (name))
+        message.show ("The preset \"" + name + "\" could not be read");
+    // The menu shows what is current, which a failed load did not change.
+    showCurrentPreset();
     notifyListeners();
 }
 
@@ -161,8 +207,7 @@ void PresetPanelComponent::comboBoxChanged (juce::ComboBox* comboBox)
         return;
 
     // The panel's own selections never notify, so this is always the user's choice.
-    presetManager.loadPreset (presetMenu.getItemText (presetMenu.getSelectedItemIndex()));
-    notifyListeners();
+    loadFromMenu (presetMenu.getItemText (presetMenu.getSelectedItemIndex()));
 }
 
 void PresetPanelComponent::confirmationCancelled (ConfirmationComponent&)
@@ -172,9 +217,12 @@ void PresetPanelComponent::confirmationCancelled (ConfirmationComponent&)
 
 void PresetPanelComponent::confirmationConfirmed (ConfirmationComponent&)
 {
-    presetManager.deletePreset (presetManager.currentPreset.toString());
-    refreshPresetList();
+    const auto name = presetManager.currentPreset.toString();
+    presetManager.deletePreset (name);
     confirmation.setVisible (false);
+    if (presetManager.getUserPresets().contains (name))
+        message.show ("The preset \"" + name + "\" could not be deleted");
+    refreshPresetList();
 }
 
 void PresetPanelComponent::notifyListeners()

@@ -3,6 +3,7 @@
 #include "ConfirmationComponent.h"
 #include "FileDialogs.h"
 #include "LookAndFeel.h"
+#include "MessageStrip.h"
 
 namespace Service
 {
@@ -13,10 +14,14 @@ namespace Gui
 {
 // The preset strip of the editor's header: "Save", "<", the preset menu, ">"
 // and "Delete". It drives the preset manager and tells its listeners after
-// every load and every rebuild of its menu.
+// every load and every rebuild of its menu. The menu always shows the
+// preset that is current; what did not work (a preset that could not be
+// read, a name that cannot be saved) shows briefly in its message strip.
+// "Delete" is offered for user presets only.
 class PresetPanelComponent : public juce::Component,
                              private juce::Button::Listener,
                              private juce::ComboBox::Listener,
+                             private juce::Value::Listener,
                              private ConfirmationComponent::Listener
 {
 public:
@@ -50,6 +55,7 @@ public:
     juce::TextButton& getNextButton() noexcept { return nextButton; }
     juce::ComboBox& getPresetMenu() noexcept { return presetMenu; }
     ConfirmationComponent& getConfirmation() noexcept { return confirmation; }
+    MessageStrip& getMessage() noexcept { return message; }
 
     void resized() override;
 
@@ -59,8 +65,14 @@ private:
     void confirmationCancelled (ConfirmationComponent&) override;
     void confirmationConfirmed (ConfirmationComponent&) override;
 
+    void valueChanged (juce::Value& value) override;
+
     void askForNameAndSave();
+    void saveAs (const juce::File& chosen);
+    void loadFromMenu (const juce::String& name);
     void showLoadedPreset (int index);
+    void showCurrentPreset();
+    void updateDeleteButton();
     void notifyListeners();
 
     Service::PresetManager& presetManager;
@@ -72,6 +84,7 @@ private:
     juce::TextButton nextButton { ">" };
     juce::ComboBox presetMenu;
     ConfirmationComponent confirmation;
+    MessageStrip message;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPanelComponent)

@@ -234,15 +234,22 @@ bool PresetManager::savePreset (const juce::String& name)
     if (file == juce::File())
         return false;
 
+    // The document carries the name it is saved under; a preset that could
+    // not be written does not become the current one.
+    const auto previousName = currentPreset.toString();
     currentPreset = name;
 
     auto document = valueTreeState.copyState().createXml();
-    if (document == nullptr)
-        return false;
-    writeCustomIRs (*document);
+    if (document != nullptr)
+    {
+        writeCustomIRs (*document);
+        presetsDirectory.createDirectory();
+        if (document->writeTo (file))
+            return true;
+    }
 
-    presetsDirectory.createDirectory();
-    return document->writeTo (file);
+    currentPreset = previousName;
+    return false;
 }
 
 void PresetManager::deletePreset (const juce::String& name)

@@ -86,7 +86,8 @@ public:
 
     // Writes the current state as a user preset. Empty names, built-in names
     // and names that cannot be a file inside the preset folder change nothing.
-    // Returns whether the file was written.
+    // Returns whether the file was written; when it was not, the current
+    // preset stays what it was.
     bool savePreset (const juce::String& name);
 
     // Deletes a user preset file; built-in presets are never deleted.

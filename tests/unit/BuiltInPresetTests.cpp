@@ -193,8 +193,18 @@ TEST (BuiltInPresets, DefaultIsTheAmpAsItComes)
 TEST (BuiltInPresets, LoadingStoresEveryValueAsWrittenAndTheListName)
 {
     TestSupport::TemporaryFolder temp;
+    // A file the cabinet can use: one it cannot use would be let go.
     const auto externalFile = temp.folder.getChildFile ("kept.wav");
-    externalFile.replaceWithText ("not audio, only a name");
+    {
+        juce::AudioBuffer<float> response (1, 64);
+        response.clear();
+        response.setSample (0, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (externalFile), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples()));
+    }
 
     MainAudioProcessor processor;
     auto& presets = processor.getPresetManager();

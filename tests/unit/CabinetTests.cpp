@@ -11,6 +11,9 @@
 #include <map>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr int responseLength = 24000; // longer than any built-in response at 48 kHz
@@ -568,6 +571,197 @@ TEST (Cabinet, UnreadableFilesLeaveTheSideAsItWasAndFoldersAreIgnored)
     EXPECT_GT (likenessToBuiltIn (rig.cleanImpulseResponse(), "AmpocalypseNow.wav"), sameShape);
 }
 
+//==============================================================================
+namespace
+{
+// Files a preset or a session may name as a cabinet, none of them usable.
+// Each is made in the folder and named after what it is.
+struct HostileFile
+{
+    const char* name;
+    const char* reason; // a part of what the cabinet says is wrong with it
+    std::function<bool (const juce::File&)> make;
+};
+
+juce::File writeFloatWav (const juce::File& file, float value, double rate = 44100.0)
+{
+    juce::AudioBuffer<float> audio (1, 2000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, value);
+    return writeWav (file, audio, rate, 32);
+}
+
+std::vector<HostileFile> hostileFiles()
+{
+    return {
+        { "fifo.wav", "not a regular file",
+          [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "zero-link.wav", "not a regular file",
+          [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+        { "empty.wav", "it is empty", [] (const juce::File& f) { return f.create().wasOk(); } },
+        { "header-only.wav", "holds no audio",
+          [] (const juce::File& f) { return writeWav (f, juce::AudioBuffer<float> (1, 0)).existsAsFile(); } },
+        { "text_renamed.wav", "not a WAV",
+          [] (const juce::File& f) { return f.replaceWithText ("These are my favourite cabinets:\n1. The big one\n"); } },
+        { "random.wav", "not a WAV",
+          [] (const juce::File& f)
+          {
+              juce::MemoryBlock bytes (6000);
+              juce::Random (21).fillBitsRandomly (bytes.getData(), bytes.getSize());
+              return f.replaceWithData (bytes.getData(), bytes.getSize());
+          } },
+        { "zeros.wav", "silent", [] (const juce::File& f) { return writeFloatWav (f, 0.0f).existsAsFile(); } },
+        { "nan.wav", "not numbers",
+          [] (const juce::File& f) { return writeFloatWav (f, std::numeric_limits<float>::quiet_NaN()).existsAsFile(); } },
+        { "huge-values.wav", "far too loud", [] (const juce::File& f) { return writeFloatWav (f, 1.0e20f).existsAsFile(); } },
+        { "999hz.wav", "sample rate (999 Hz)",
+          [] (const juce::File& f) { return writeWav (f, makeResponse (1, 500, 22), 999.0, 24).existsAsFile(); } },
+        { "oversized.wav", "larger than",
+          [] (const juce::File& f)
+          {
+              // Sparse: the size is there without the bytes.
+              return f.create().wasOk()
+                     && ::truncate (f.getFullPathName().toRawUTF8(),
+                                    (off_t) ImpulseResponseReader::maximumFileBytes + 1) == 0;
+          } },
+    };
+}
+
+struct HostileFolder
+{
+    HostileFolder()
+    {
+        for (const auto& hostile : hostileFiles())
+        {
+            const auto file = temporary.folder.getChildFile (hostile.name);
+            EXPECT_TRUE (hostile.make (file)) << hostile.name;
+            files.push_back (file);
+        }
+    }
+
+    TestSupport::TemporaryFolder temporary;
+    std::vector<juce::File> files;
+};
+
+void expectRefused (const ImpulseResponseProcessor& cabinet, const HostileFile& hostile)
+{
+    const auto problem = cabinet.getStatus (true).problem;
+    EXPECT_TRUE (problem.contains (hostile.name)) << problem;
+    EXPECT_TRUE (problem.contains (hostile.reason)) << problem;
+}
+} // namespace
+
+// Every load below ends (a FIFO would hang it, which the test timeout
+// catches) with a cabinet playing: the menu's choice on a fresh cabinet.
+TEST (Cabinet, HostileFilesOnAFreshCabinetPlayTheMenuChoiceAndSayWhy)
+{
+    HostileFolder folder;
+    const auto cases = hostileFiles();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        IRParameters parameters;
+        ImpulseResponseProcessor::addParameters (layout, parameters);
+        *parameters.leftImpulseResponseIndex = 5;
+
+        // The path comes first, as a restored session sets it, then the
+        // stage is prepared: nothing has played on this side yet.
+        ImpulseResponseProcessor cabinet;
+        cabinet.setLeftExternalIR (folder.files[i].getFullPathName());
+        cabinet.update (parameters, {});
+        cabinet.prepare ({ 44100.0, 512, 1 });
+        ASSERT_TRUE (cabinet.waitUntilIdle());
+
+        juce::AudioBuffer<float> output (1, responseLength);
+        output.clear();
+        output.setSample (0, 0, 1.0f);
+        TestSupport::processInBlocks (cabinet, output, 512);
+        EXPECT_TRUE (TestSupport::allFinite (output));
+        EXPECT_GT (likenessToBuiltIn (output, "FretNotMyFriend.wav"), sameShape);
+
+        expectRefused (cabinet, cases[i]);
+        EXPECT_EQ (cabinet.getStatus (true).builtInChoice, 5);
+        EXPECT_EQ (cabinet.getStatus (true).externalPath, "");
+        EXPECT_EQ (cabinet.getLeftExternalIR(), "") << "an unusable file is let go";
+    }
+}
+
+TEST (Cabinet, HostileFilesKeepTheResponseThatPlayedBefore)
+{
+    HostileFolder folder;
+    const auto cases = hostileFiles();
+    const auto good = writeWav (folder.temporary.folder.getChildFile ("good.wav"), makeResponse (1, 3000, 23));
+
+    // After an external file, and after a built-in entry when the player
+    // went for "Load External IR..." (which names no response of its own).
+    CabinetRig afterFile, afterBuiltIn;
+    afterFile.cabinet.setLeftExternalIR (good.getFullPathName());
+    ASSERT_TRUE (afterFile.cabinet.waitUntilIdle());
+    *afterBuiltIn.parameters.leftImpulseResponseIndex = 7;
+    afterBuiltIn.apply();
+    *afterBuiltIn.parameters.leftImpulseResponseIndex = IRCatalogue::loadExternalChoice;
+    afterBuiltIn.apply();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        afterFile.cabinet.setLeftExternalIR (folder.files[i].getFullPathName());
+        ASSERT_TRUE (afterFile.cabinet.waitUntilIdle());
+        const auto output = afterFile.cleanImpulseResponse();
+        EXPECT_TRUE (TestSupport::allFinite (output));
+        EXPECT_GT (likeness (output, readFile (good).buffer), sameShape);
+        expectRefused (afterFile.cabinet, cases[i]);
+        EXPECT_EQ (afterFile.cabinet.getStatus (true).externalPath, good.getFullPathName());
+        EXPECT_EQ (afterFile.cabinet.getLeftExternalIR(), good.getFullPathName()) << "the stored path is what plays";
+
+        afterBuiltIn.cabinet.setLeftExternalIR (folder.files[i].getFullPathName());
+        ASSERT_TRUE (afterBuiltIn.cabinet.waitUntilIdle());
+        EXPECT_GT (likenessToBuiltIn (afterBuiltIn.cleanImpulseResponse(), "MarshmallowMauler.wav"), sameShape);
+        expectRefused (afterBuiltIn.cabinet, cases[i]);
+        EXPECT_EQ (afterBuiltIn.cabinet.getStatus (true).builtInChoice, 7);
+    }
+}
+
+TEST (Cabinet, AFileOneSideCannotUseChangesNothingForTheOther)
+{
+    HostileFolder folder;
+    const auto good = writeWav (folder.temporary.folder.getChildFile ("good.wav"), makeResponse (1, 3000, 24));
+
+    CabinetRig rig;
+    *rig.parameters.leftImpulseResponseEnabled = false;
+    *rig.parameters.rightImpulseResponseEnabled = true;
+    rig.apply();
+    rig.cabinet.setLeftExternalIR (folder.files.front().getFullPathName()); // the FIFO
+    rig.cabinet.setRightExternalIR (good.getFullPathName());
+    ASSERT_TRUE (rig.cabinet.waitUntilIdle());
+    EXPECT_GT (likeness (rig.cleanImpulseResponse(), readFile (good).buffer), sameShape);
+    EXPECT_EQ (rig.cabinet.getStatus (false).problem, "");
+    EXPECT_EQ (rig.cabinet.getStatus (false).externalPath, good.getFullPathName());
+}
+
+TEST (Cabinet, AMissingFileKeepsItsPlaceAndSaysSo)
+{
+    TestSupport::TemporaryFolder temporary;
+    const auto missing = temporary.folder.getChildFile ("gone.wav");
+
+    CabinetRig rig;
+    rig.cabinet.setLeftExternalIR (missing.getFullPathName());
+    ASSERT_TRUE (rig.cabinet.waitUntilIdle());
+    const auto status = rig.cabinet.getStatus (true);
+    EXPECT_EQ (status.problem, "The file \"gone.wav\" could not be used: it could not be found");
+    EXPECT_EQ (status.builtInChoice, IRCatalogue::defaultChoice);
+    EXPECT_EQ (rig.cabinet.getLeftExternalIR(), missing.getFullPathName());
+}
+
+TEST (Cabinet, TheFallbackChoiceIsTheReadersFallbackResponse)
+{
+    EXPECT_STREQ (IRCatalogue::getFileName (IRCatalogue::fallbackChoice), ImpulseResponseReader::fallbackFileName);
+    for (const auto choice : { IRCatalogue::externalPlaceholderChoice, IRCatalogue::loadExternalChoice })
+        EXPECT_EQ (IRCatalogue::builtInPlayedFor (choice), IRCatalogue::fallbackChoice);
+}
+
 TEST (Cabinet, ExternalFilesAreCutToTenSeconds)
 {
     TestSupport::TemporaryFolder temporary;
@@ -817,4 +1011,61 @@ TEST (Cabinet, GoingAwayWhileItsResponsesAreQueuedOrBeingRead)
     CabinetRig rig;
     rig.cabinet.setLeftExternalIR (file.getFullPathName());
     EXPECT_TRUE (rig.cabinet.waitUntilIdle());
+}
+
+//==============================================================================
+namespace
+{
+// A second of a low string through "Black Metal", its left cabinet file set
+// the way a preset or a session sets it; with the cabinet switched off on request.
+juce::AudioBuffer<float> renderBlackMetal (const juce::String& leftFile, bool cabinetOn = true)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto processor = TestSupport::makePreparedProcessor (1, 1, rate, blockSize);
+    auto document = Service::PresetManager::getFactoryPresetXml ("Black Metal");
+    if (auto* customIRs = document->getChildByName ("CustomIRs"); customIRs != nullptr && leftFile.isNotEmpty())
+        customIRs->setAttribute ("LeftIR", leftFile);
+    TestSupport::setStateFromXml (*processor, *document);
+    if (! cabinetOn)
+        TestSupport::setParameter (*processor, "irProcessingEnabled", 0.0f);
+    TestSupport::settle (*processor, 1, blockSize, 4);
+    EXPECT_TRUE (processor->getCabinet().waitUntilIdle());
+
+    juce::AudioBuffer<float> output (1, (int) rate);
+    TestSupport::fillSine (output, 0, 82.4, rate, 0.5f);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 1, start,
+                                        juce::jmin (blockSize, output.getNumSamples() - start));
+        processor->processBlock (block, midi);
+    }
+    return output;
+}
+
+float rmsDb (const juce::AudioBuffer<float>& buffer)
+{
+    return juce::Decibels::gainToDecibels (buffer.getRMSLevel (0, 0, buffer.getNumSamples()));
+}
+} // namespace
+
+TEST (Cabinet, BlackMetalWithAnUnusableFileSoundsAsWithItsOwnCabinet)
+{
+    HostileFolder folder;
+    const auto withOwnCabinet = renderBlackMetal ({});
+    const auto withoutCabinet = renderBlackMetal ({}, false);
+    ASSERT_GT (std::abs (rmsDb (withoutCabinet) - rmsDb (withOwnCabinet)), 3.0f) << "the cabinet is audible";
+
+    const auto cases = hostileFiles();
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        const auto output = renderBlackMetal (folder.files[i].getFullPathName());
+        ASSERT_TRUE (TestSupport::allFinite (output));
+        EXPECT_NEAR (rmsDb (output), rmsDb (withOwnCabinet), 0.1f);
+        EXPECT_NEAR (output.getMagnitude (0, 0, output.getNumSamples()),
+                     withOwnCabinet.getMagnitude (0, 0, withOwnCabinet.getNumSamples()), 0.01f);
+        EXPECT_GT (similarity (output.getReadPointer (0), withOwnCabinet.getReadPointer (0), output.getNumSamples()), sameShape);
+    }
 }

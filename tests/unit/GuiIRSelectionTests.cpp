@@ -147,3 +147,59 @@ TEST (IRSelection, AfterTheChooserTheChosenFileElseTheOneStillInUse)
         EXPECT_EQ (IRSelection::fileAfterChooser (testCase.chosen, testCase.stored), testCase.expected)
             << "chosen '" << testCase.chosen << "', stored '" << testCase.stored << "'";
 }
+
+TEST (IRSelection, ThePanelShowsWhatPlaysAndEachProblemOnce)
+{
+    IRSelection selection (IRCatalogue::defaultChoice);
+    constexpr auto placeholder = IRCatalogue::externalPlaceholderChoice;
+    constexpr auto load = IRCatalogue::loadExternalChoice;
+
+    // In order: what the cabinet reports, the entry the menu shows, and what
+    // the panel is told to do.
+    struct Case
+    {
+        IRSelection::Playing playing;
+        int shownChoice;
+        bool showFile;
+        int selectChoice;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { "/irs/a.wav", -1, {}, 0 }, placeholder, true, -1, "" },
+        // A refused file: the one that played stays shown, the reason once.
+        { { "/irs/a.wav", -1, "The file \"t.wav\" could not be used: it is empty", 1 }, placeholder, true, -1,
+          "The file \"t.wav\" could not be used: it is empty" },
+        { { "/irs/a.wav", -1, "The file \"t.wav\" could not be used: it is empty", 1 }, placeholder, true, -1, "" },
+        // The same file refused again is a new problem.
+        { { "/irs/a.wav", -1, "The file \"t.wav\" could not be used: it is empty", 2 }, placeholder, true, -1,
+          "The file \"t.wav\" could not be used: it is empty" },
+        // A built-in plays while the menu is on an external entry: the menu moves to it.
+        { { {}, 7, {}, 2 }, load, false, 7, "" },
+        { { {}, 0, "The file \"gone.wav\" could not be used: it could not be found", 3 }, placeholder, false, 0,
+          "The file \"gone.wav\" could not be used: it could not be found" },
+        // The menu on another built-in has its own reload coming.
+        { { {}, 7, {}, 3 }, 9, false, -1, "" },
+        { { {}, 7, {}, 3 }, 7, false, -1, "" },
+        // Nothing plays yet: nothing to show.
+        { { {}, -1, {}, 3 }, -1, false, -1, "" },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& testCase = cases[i];
+        SCOPED_TRACE (i);
+        const auto shown = selection.showPlaying (testCase.playing, testCase.shownChoice);
+        EXPECT_EQ (shown.showFile, testCase.showFile);
+        EXPECT_EQ (shown.selectChoice, testCase.selectChoice);
+        EXPECT_EQ (shown.message, testCase.message);
+        if (testCase.showFile)
+        {
+            EXPECT_EQ (selection.getCurrentExternalPath(), testCase.playing.externalPath);
+        }
+        else if (IRCatalogue::isBuiltIn (testCase.playing.builtInChoice))
+        {
+            EXPECT_FALSE (selection.showsExternalFile());
+            EXPECT_EQ (selection.getLastBuiltInChoice(), testCase.playing.builtInChoice);
+        }
+    }
+}

@@ -544,6 +544,87 @@ TEST_F (IRLoader, ANewEditorShowsTheExternalFileInUse)
     EXPECT_EQ (processor->getCabinet().getRightExternalIR(), file.getFullPathName());
 }
 
+namespace
+{
+// Runs the processor until the cabinet has read what the parameters and
+// paths ask for, then lets the panels hear of it.
+void playUntilTheCabinetSettles (MainAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 3; ++round)
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+        EXPECT_TRUE (processor.getCabinet().waitUntilIdle());
+        GuiTest::runPendingMessages();
+    }
+}
+} // namespace
+
+TEST_F (IRLoader, AFileTheCabinetCannotUseIsNotShownAndTheReasonIs)
+{
+    const auto good = folder.folder.getChildFile ("good.wav");
+    writeWav (good);
+    const auto text = folder.folder.getChildFile ("text_renamed.wav");
+    ASSERT_TRUE (text.replaceWithText ("these are not samples"));
+    auto& cabinet = processor->getCabinet();
+
+    // After a file: that file stays shown and playing.
+    playerChooses (20);
+    dialogs->answer (good);
+    playUntilTheCabinetSettles (*processor);
+    EXPECT_EQ (menu().getText(), "good.wav");
+    EXPECT_FALSE (left().getMessage().isVisible());
+
+    playerChooses (20);
+    dialogs->answer (text);
+    playUntilTheCabinetSettles (*processor);
+    EXPECT_EQ (menu().getText(), "good.wav");
+    EXPECT_EQ (cabinet.getLeftExternalIR(), good.getFullPathName());
+    EXPECT_EQ (cabinet.getStatus (true).externalPath, good.getFullPathName());
+    EXPECT_TRUE (left().getMessage().isVisible());
+    EXPECT_TRUE (left().getMessage().getText().startsWith ("The file \"text_renamed.wav\" could not be used"))
+        << left().getMessage().getText();
+
+    // After a built-in entry: the menu goes back to it.
+    playerChooses (7);
+    playUntilTheCabinetSettles (*processor);
+    left().getMessage().dismiss();
+    playerChooses (20);
+    dialogs->answer (text);
+    playUntilTheCabinetSettles (*processor);
+    EXPECT_EQ (menu().getSelectedItemIndex(), 7);
+    EXPECT_EQ (leftIndex(), 7);
+    EXPECT_EQ (cabinet.getStatus (true).builtInChoice, 7);
+    EXPECT_EQ (cabinet.getLeftExternalIR(), "");
+    EXPECT_TRUE (left().getMessage().isVisible());
+    EXPECT_EQ (pages().getCabinetScene().getRightLoader().getMessage().isVisible(), false) << "only on its side";
+}
+
+TEST_F (IRLoader, APresetWhoseFileWasDeletedShowsTheBuiltInThatPlays)
+{
+    auto state = TestSupport::getStateAsXml (*processor);
+    ASSERT_NE (state, nullptr);
+    for (auto* child : state->getChildIterator())
+        if (child->getStringAttribute ("id") == "leftImpulseResponseIndex")
+            child->setAttribute ("value", (double) IRCatalogue::externalPlaceholderChoice);
+    auto* customIRs = state->getChildByName ("CustomIRs");
+    ASSERT_NE (customIRs, nullptr);
+    customIRs->setAttribute ("LeftIR", folder.folder.getChildFile ("deleted.wav").getFullPathName());
+
+    TestSupport::setStateFromXml (*processor, *state);
+    playUntilTheCabinetSettles (*processor);
+
+    const auto status = processor->getCabinet().getStatus (true);
+    ASSERT_TRUE (IRCatalogue::isBuiltIn (status.builtInChoice));
+    EXPECT_EQ (menu().getSelectedItemIndex(), status.builtInChoice);
+    EXPECT_EQ (leftIndex(), status.builtInChoice);
+    EXPECT_EQ (menu().getText(), IRCatalogue::getDisplayNames()[status.builtInChoice]);
+    EXPECT_TRUE (left().getMessage().isVisible());
+    EXPECT_TRUE (left().getMessage().getText().contains ("deleted.wav")) << left().getMessage().getText();
+}
+
 //==============================================================================
 // Renders each page as the player sees it into out/ when VANTOR_RENDER_PAGES
 // is set, for checking that every control sits on its painted marking.

@@ -1,4 +1,5 @@
 #include "GuiTestHelpers.h"
+#include "gui/PresetNaming.h"
 #include "gui/PresetPanelComponent.h"
 #include "support/TestSupport.h"
 
@@ -187,6 +188,7 @@ TEST_F (PresetPanel, SavingUnderABuiltInNameDoesNothing)
     EXPECT_TRUE (userSection().isEmpty());
     EXPECT_EQ (current(), "Death");
     EXPECT_EQ (menu().getText(), "Death");
+    EXPECT_TRUE (panel->getMessage().isVisible()) << "and says so";
 }
 
 TEST_F (PresetPanel, DeleteAsksFirstAndRemovesOnlyUserFiles)
@@ -215,12 +217,94 @@ TEST_F (PresetPanel, DeleteAsksFirstAndRemovesOnlyUserFiles)
     click (panel->getDeleteButton());
     EXPECT_FALSE (confirmation.isVisible());
 
-    // A built-in preset is asked for like any other, but stays.
+    // A built-in preset is never deleted, so Delete is not offered for it.
     menu().setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_FALSE (panel->getDeleteButton().isEnabled());
     click (panel->getDeleteButton());
-    click (confirmation.getConfirmButton());
+    EXPECT_FALSE (confirmation.isVisible());
     EXPECT_EQ (current(), "Default");
     EXPECT_EQ (menu().getNumItems(), 32);
+}
+
+TEST_F (PresetPanel, DeleteIsOfferedForUserPresetsOnlyWhoeverChangedThePreset)
+{
+    ASSERT_TRUE (manager().savePreset ("Mine"));
+    panel->refreshPresetList();
+    EXPECT_TRUE (panel->getDeleteButton().isEnabled());
+
+    // A host or session changes the preset behind the panel's back.
+    struct Case { const char* preset; bool offered; };
+    for (const auto& [preset, offered] : { Case { "Death", false }, Case { "Mine", true }, Case { "Default", false } })
+    {
+        ASSERT_TRUE (manager().loadPreset (preset));
+        GuiTest::runPendingMessages();
+        EXPECT_EQ (panel->getDeleteButton().isEnabled(), offered) << preset;
+        EXPECT_EQ (menu().getText(), preset);
+    }
+}
+
+TEST_F (PresetPanel, ACorruptUserPresetLeavesTheCurrentOneShownAndSaysSo)
+{
+    ASSERT_TRUE (manager().savePreset ("Good"));
+    ASSERT_TRUE (userFile ("Broken").replaceWithText ("<?xml version=\"1.0\"?><Parameters><PARAM id="));
+    ASSERT_TRUE (manager().loadPreset ("Good"));
+    panel->refreshPresetList();
+    const auto all = manager().getAllPresets();
+
+    // From the menu, and by stepping onto it from its neighbour.
+    menu().setSelectedItemIndex (all.indexOf ("Broken"), juce::sendNotificationSync);
+    EXPECT_EQ (current(), "Good");
+    EXPECT_EQ (menu().getText(), "Good");
+    EXPECT_TRUE (panel->getMessage().isVisible());
+    EXPECT_EQ (panel->getMessage().getText(), "The preset \"Broken\" could not be read");
+
+    panel->getMessage().dismiss();
+    const auto neighbour = all[all.indexOf ("Broken") - 1];
+    ASSERT_TRUE (manager().loadPreset (neighbour));
+    panel->refreshPresetList();
+    click (panel->getNextButton());
+    EXPECT_EQ (current(), neighbour);
+    EXPECT_EQ (menu().getText(), neighbour);
+    EXPECT_TRUE (panel->getMessage().isVisible());
+}
+
+TEST_F (PresetPanel, RefusedNamesWriteNothingAndSayWhy)
+{
+    ASSERT_TRUE (manager().loadPreset ("Death"));
+    panel->refreshPresetList();
+
+    struct Case { juce::File chosen; const char* message; };
+    const Case cases[] = {
+        { presetFolder.folder.getChildFile ("Default.preset"), "\"Default\" is a built-in preset" },
+        { presetFolder.folder.getChildFile ("Lead").getChildFile ("Solo.preset"), "\"Lead/Solo\" cannot be a preset name" },
+        { presetFolder.folder.getChildFile ("Bad:Name.preset"), "\"Bad:Name\" cannot be a preset name" },
+        { presetFolder.folder.getChildFile ("CON.preset"), "\"CON\" cannot be a preset name" },
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.chosen.getFullPathName());
+        panel->getMessage().dismiss();
+        saveAs (testCase.chosen);
+        EXPECT_TRUE (presetFolder.folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+        EXPECT_EQ (current(), "Death");
+        EXPECT_EQ (menu().getText(), "Death");
+        EXPECT_TRUE (panel->getMessage().isVisible());
+        EXPECT_TRUE (panel->getMessage().getText().startsWith (testCase.message)) << panel->getMessage().getText();
+    }
+}
+
+TEST_F (PresetPanel, APresetThatCannotBeWrittenStaysUncurrentAndSaysSo)
+{
+    ASSERT_TRUE (manager().loadPreset ("Death"));
+    panel->refreshPresetList();
+    // The preset's file name is taken by a folder that is not empty.
+    ASSERT_TRUE (userFile ("Taken").createDirectory());
+    ASSERT_TRUE (userFile ("Taken").getChildFile ("inside.txt").replaceWithText ("keeps its folder"));
+
+    saveAs (userFile ("Taken"));
+    EXPECT_EQ (current(), "Death");
+    EXPECT_EQ (menu().getText(), "Death");
+    EXPECT_TRUE (panel->getMessage().getText().startsWith ("The preset \"Taken\" could not be written")) << panel->getMessage().getText();
 }
 
 TEST (PresetPanelNames, FileNamesBecomePresetNames)
@@ -236,4 +320,38 @@ TEST (PresetPanelNames, FileNamesBecomePresetNames)
                            Case { juce::File ("/home/me/.preset"), ".preset" },
                            Case { juce::File(), "" } })
         EXPECT_EQ (Gui::PresetPanelComponent::presetNameForFile (c.file), c.name) << c.file.getFullPathName();
+}
+
+TEST (PresetPanelNames, ChosenFilesBecomeNamesOrReasonsByThePresetManagersRules)
+{
+    TestSupport::TemporaryFolder temporary;
+    const auto folder = temporary.folder;
+    struct Case
+    {
+        juce::File chosen;
+        const char* name;
+        const char* problem; // the start of it
+    };
+    const Case cases[] = {
+        { folder.getChildFile ("My Tone.preset"), "My Tone", "" },
+        { juce::File ("/somewhere/else/Lead.Tone"), "Lead.Tone", "" },
+        { folder.getChildFile ("Lead").getChildFile ("Solo.preset"), "", "\"Lead/Solo\" cannot be a preset name" },
+        { folder.getChildFile ("a").getChildFile ("b").getChildFile ("c"), "", "\"a/b/c\" cannot be a preset name" },
+        { folder.getChildFile ("Death.preset"), "", "\"Death\" is a built-in preset" },
+        { folder.getChildFile ("what?.preset"), "", "\"what?\" cannot be a preset name" },
+        { folder.getChildFile ("LPT1.preset"), "", "\"LPT1\" cannot be a preset name" },
+        { juce::File(), "", "" },
+    };
+    for (const auto& testCase : cases)
+    {
+        const auto choice = Gui::PresetNaming::forChosenFile (testCase.chosen, folder);
+        EXPECT_EQ (choice.name, testCase.name) << testCase.chosen.getFullPathName();
+        EXPECT_TRUE (choice.problem.startsWith (testCase.problem)) << choice.problem;
+        EXPECT_EQ (choice.problem.isEmpty(), juce::String (testCase.problem).isEmpty()) << choice.problem;
+        // Whatever the panel accepts, the preset manager accepts.
+        if (choice.name.isNotEmpty())
+        {
+            EXPECT_TRUE (Service::PresetManager::isUsableUserPresetName (choice.name));
+        }
+    }
 }

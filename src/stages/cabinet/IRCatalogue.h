@@ -16,6 +16,9 @@ constexpr int defaultChoice = 1; // "AmpocalypseNow"
 constexpr int externalPlaceholderChoice = 19;
 // Opens the file chooser.
 constexpr int loadExternalChoice = 20;
+// What the external entries play without a usable file ("WattAReign", the
+// reader's fallback response).
+constexpr int fallbackChoice = 0;
 
 enum class Group
 {
@@ -37,6 +40,8 @@ constexpr Group allGroups[] = { Group::rookery, Group::tessaly, Group::external 
 constexpr bool isBuiltIn (int choice) noexcept { return choice >= 0 && choice < numBuiltIn; }
 // Choosing an external entry never reloads by itself.
 constexpr bool isExternalEntry (int choice) noexcept { return choice >= numBuiltIn && choice < numChoices; }
+// The built-in entry a reload plays for this choice when no file plays.
+constexpr int builtInPlayedFor (int choice) noexcept { return isBuiltIn (choice) ? choice : fallbackChoice; }
 
 juce::StringArray getDisplayNames();
 juce::StringArray getDisplayNames (Group group);

@@ -1,8 +1,9 @@
 #include "ImpulseResponseLoader.h"
 #include "IRCatalogue.h"
 
-ImpulseResponseLoader::ImpulseResponseLoader()
-    : reloadTask (*worker,
+ImpulseResponseLoader::ImpulseResponseLoader (StatusCallback onStatusChanged)
+    : statusChanged (std::move (onStatusChanged)),
+      reloadTask (*worker,
                   [this]
                   {
                       const auto requested = requestedReloads.load();
@@ -29,6 +30,12 @@ juce::String ImpulseResponseLoader::getExternalPath (bool leftSide) const
 {
     const std::lock_guard<std::mutex> lock (externalPathLock);
     return leftSide ? leftExternalPath : rightExternalPath;
+}
+
+ImpulseResponseLoader::Status ImpulseResponseLoader::getStatus (bool leftSide) const
+{
+    const std::lock_guard<std::mutex> lock (externalPathLock);
+    return leftSide ? leftStatus : rightStatus;
 }
 
 void ImpulseResponseLoader::request (int leftChoice, int rightChoice) noexcept
@@ -63,12 +70,11 @@ void ImpulseResponseLoader::runReloadPass()
         rightExternal = rightExternalPath;
     }
 
+    // The sides are read on their own: a file one side cannot use changes
+    // nothing for the other.
     PendingImpulseResponse left, right;
-
-    // A file that exists but cannot be opened ends the pass: later paths keep
-    // what they have, though both are still reset.
-    if (readPath (leftExternal, leftChoiceToLoad.load(), left) != ImpulseResponseReader::Outcome::notOpened)
-        readPath (rightExternal, rightChoiceToLoad.load(), right);
+    const auto leftChanged = readSide (true, leftExternal, leftChoiceToLoad.load(), left);
+    const auto rightChanged = readSide (false, rightExternal, rightChoiceToLoad.load(), right);
 
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
@@ -79,26 +85,122 @@ void ImpulseResponseLoader::runReloadPass()
         pendingReset = true;
     }
     // Responses the audio thread never took are freed here, off its thread.
+
+    if (statusChanged != nullptr)
+    {
+        if (leftChanged)
+            statusChanged (true);
+        if (rightChanged)
+            statusChanged (false);
+    }
 }
 
-ImpulseResponseReader::Outcome ImpulseResponseLoader::readPath (const juce::String& externalPath, int choice,
-                                                                PendingImpulseResponse& destination)
+namespace
 {
-    ImpulseResponseReader::ImpulseResponse response;
-    auto outcome = ImpulseResponseReader::Outcome::unreadable;
+juce::String nameForPath (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+}
 
-    // A vanished file or a folder is ignored and the built-in choice plays.
-    if (juce::File::isAbsolutePath (externalPath) && juce::File (externalPath).existsAsFile())
-        outcome = reader.readFile (juce::File (externalPath), response);
-    else if (choice != noImpulseResponse)
-        outcome = reader.readEmbedded (IRCatalogue::getFileName (choice), response);
+juce::String fileProblem (const juce::String& path, const juce::String& reason)
+{
+    return "The file \"" + nameForPath (path) + "\" could not be used: " + reason;
+}
 
-    if (outcome == ImpulseResponseReader::Outcome::loaded)
+void recordProblem (ImpulseResponseLoader::Status& status, const juce::String& problem, bool isNewEvenIfSame)
+{
+    if (isNewEvenIfSame || problem != status.problem)
+        ++status.problemCount;
+    status.problem = problem;
+}
+} // namespace
+
+bool ImpulseResponseLoader::readSide (bool leftSide, const juce::String& externalPath, int choice,
+                                      PendingImpulseResponse& destination)
+{
+    const auto before = getStatus (leftSide);
+    auto after = before;
+    auto letGo = false;
+
+    const auto file = juce::File::isAbsolutePath (externalPath) ? juce::File (externalPath) : juce::File();
+
+    if (file != juce::File() && file.existsAsFile())
     {
-        destination.buffer = std::move (response.buffer);
-        destination.sampleRate = response.sampleRate;
-        destination.pending = true;
+        ImpulseResponseReader::ImpulseResponse response;
+        const auto result = reader.readFile (file, response);
+
+        if (result.isLoaded())
+        {
+            destination.buffer = std::move (response.buffer);
+            destination.sampleRate = response.sampleRate;
+            destination.pending = true;
+            after.externalPath = externalPath;
+            after.builtInChoice = noImpulseResponse;
+            after.problem = {};
+        }
+        else
+        {
+            // The file is let go and the side keeps a cabinet: the file it
+            // played, else its built-in choice, else what it played before.
+            recordProblem (after, fileProblem (externalPath, result.reason), true);
+            letGo = true;
+
+            if (before.externalPath.isEmpty())
+            {
+                const auto keepsBuiltIn = before.playsSomething()
+                                          && (! IRCatalogue::isBuiltIn (choice) || choice == before.builtInChoice);
+                if (! keepsBuiltIn)
+                    readBuiltIn (choice, destination, after);
+            }
+        }
+    }
+    else
+    {
+        // A vanished file, a folder or a path from another platform keeps its
+        // place (the file may come back) while the built-in choice plays.
+        if (externalPath.isNotEmpty())
+            recordProblem (after, fileProblem (externalPath, file.isDirectory() ? "it is a folder" : "it could not be found"),
+                           false);
+        readBuiltIn (choice, destination, after);
     }
 
-    return outcome;
+    if (letGo)
+        letGoOf (leftSide, externalPath, after.externalPath);
+
+    {
+        const std::lock_guard<std::mutex> lock (externalPathLock);
+        (leftSide ? leftStatus : rightStatus) = after;
+    }
+    return after != before;
+}
+
+bool ImpulseResponseLoader::readBuiltIn (int choice, PendingImpulseResponse& destination, Status& status)
+{
+    if (choice == noImpulseResponse)
+        return false;
+
+    ImpulseResponseReader::ImpulseResponse response;
+    const auto result = reader.readEmbedded (IRCatalogue::getFileName (choice), response);
+    if (! result.isLoaded())
+    {
+        recordProblem (status, "The built-in response could not be read: " + result.reason, false);
+        return false;
+    }
+
+    destination.buffer = std::move (response.buffer);
+    destination.sampleRate = response.sampleRate;
+    destination.pending = true;
+    status.externalPath = {};
+    status.builtInChoice = IRCatalogue::builtInPlayedFor (choice);
+    return true;
+}
+
+void ImpulseResponseLoader::letGoOf (bool leftSide, const juce::String& unusablePath, const juce::String& playingPath)
+{
+    // Unless a newer path was set meanwhile, the stored path becomes the one
+    // that plays, so a saved session names what was heard.
+    const std::lock_guard<std::mutex> lock (externalPathLock);
+    auto& storedPath = leftSide ? leftExternalPath : rightExternalPath;
+    if (storedPath == unusablePath)
+        storedPath = playingPath;
 }

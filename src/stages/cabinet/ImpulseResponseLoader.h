@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "ImpulseResponseReader.h"
@@ -16,14 +17,49 @@
 // thread takes them out at the start of a block with a try-lock, so it never
 // waits, reads a file or touches the heap. Destroying the loader cancels its
 // queued reads and waits only for a read of its own that is under way.
+//
+// A side always keeps a cabinet: an external file that cannot be used (not a
+// regular file, unreadable, silent, not numbers, absurdly loud, a rate out of
+// range) is let go, and the side keeps the response it played, or plays its
+// built-in choice when it never played one. A file that is missing keeps its
+// place (it may come back) while the built-in choice plays. Each side records
+// what it plays and what went wrong, for the editor.
 class ImpulseResponseLoader
 {
 public:
     // Marks "no response named yet": nothing is read for such a path.
     static constexpr int noImpulseResponse = -1;
 
-    ImpulseResponseLoader();
+    // What a side plays after the latest reload, and why not what was asked.
+    struct Status
+    {
+        juce::String externalPath;             // the external file that plays, or empty
+        int builtInChoice = noImpulseResponse; // the built-in entry that plays when no file does
+        // The latest trouble with this side's files ("The file "x.wav" could
+        // not be used: it is empty"); empty once a file loads.
+        juce::String problem;
+        // Counts the problems met, so each one can be shown once: a file
+        // refused twice counts twice, a missing file met on every reload once.
+        juce::uint32 problemCount = 0;
+
+        bool playsSomething() const noexcept { return externalPath.isNotEmpty() || builtInChoice != noImpulseResponse; }
+        bool operator== (const Status& other) const
+        {
+            return externalPath == other.externalPath && builtInChoice == other.builtInChoice
+                   && problem == other.problem && problemCount == other.problemCount;
+        }
+        bool operator!= (const Status& other) const { return ! operator== (other); }
+    };
+
+    // Called on the worker after a reload that changed a side's status or
+    // let a file go (with the side); it must not block.
+    using StatusCallback = std::function<void (bool leftSide)>;
+
+    explicit ImpulseResponseLoader (StatusCallback onStatusChanged = {});
     ~ImpulseResponseLoader();
+
+    // Any thread but the audio thread (it locks).
+    Status getStatus (bool leftSide) const;
 
     // An external file wins over the menu on every reload until its path is
     // cleared (empty text). Returns whether the stored path changed. Any thread.
@@ -86,14 +122,20 @@ private:
     }
 
     void runReloadPass();
-    ImpulseResponseReader::Outcome readPath (const juce::String& externalPath, int choice,
-                                             PendingImpulseResponse& destination);
+    // Reads what one side is to play; returns whether its status changed.
+    bool readSide (bool leftSide, const juce::String& externalPath, int choice, PendingImpulseResponse& destination);
+    bool readBuiltIn (int choice, PendingImpulseResponse& destination, Status& status);
+    void letGoOf (bool leftSide, const juce::String& unusablePath, const juce::String& playingPath);
 
     // The choices the latest request asked for.
     std::atomic<int> leftChoiceToLoad { noImpulseResponse }, rightChoiceToLoad { noImpulseResponse };
 
     mutable std::mutex externalPathLock;
     juce::String leftExternalPath, rightExternalPath;
+    // Written by the worker, read by anyone; guarded by externalPathLock.
+    Status leftStatus, rightStatus;
+
+    const StatusCallback statusChanged;
 
     // Written by the worker, emptied by the audio thread; the audio thread
     // only ever try-locks, so it never waits for the worker.

@@ -58,12 +58,24 @@ void ImpulseResponseProcessor::announceExternalIR (bool leftSide)
     triggerAsyncUpdate();
 }
 
+void ImpulseResponseProcessor::postStatusChange (bool leftSide)
+{
+    // On the worker: the listeners hear of it on the message thread.
+    (leftSide ? leftStatusPending : rightStatusPending).store (true);
+    triggerAsyncUpdate();
+}
+
 void ImpulseResponseProcessor::handleAsyncUpdate()
 {
     if (leftAnnouncementPending.exchange (false))
         callListeners (true);
     if (rightAnnouncementPending.exchange (false))
         callListeners (false);
+
+    // After the paths, so a panel ends up showing what plays.
+    for (const auto leftSide : { true, false })
+        if ((leftSide ? leftStatusPending : rightStatusPending).exchange (false))
+            listeners.call ([this, leftSide] (Listener& listener) { listener.impulseResponseStatusChanged (*this, leftSide); });
 }
 
 void ImpulseResponseProcessor::callListeners (bool leftSide)

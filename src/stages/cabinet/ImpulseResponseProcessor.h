@@ -30,7 +30,15 @@ public:
         // Called on the message thread.
         virtual void leftExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) = 0;
         virtual void rightExternalIRChanged (ImpulseResponseProcessor& source, juce::String path) = 0;
+        // A reload changed what a side plays, or could not use its file (the
+        // status says which and why). Called on the message thread.
+        virtual void impulseResponseStatusChanged (ImpulseResponseProcessor& source, bool leftSide)
+        {
+            juce::ignoreUnused (source, leftSide);
+        }
     };
+
+    using Status = ImpulseResponseLoader::Status;
 
     static constexpr float minimumLevelDb = -40.0f;
     static constexpr float maximumLevelDb = 20.0f;
@@ -66,6 +74,10 @@ public:
     juce::String getLeftExternalIRPath() const { return getLeftExternalIR(); }
     juce::String getRightExternalIRPath() const { return getRightExternalIR(); }
 
+    // What a side plays after the latest reload and what went wrong with its
+    // file, if anything. Any thread but the audio thread.
+    Status getStatus (bool leftSide) const { return loader.getStatus (leftSide); }
+
     // Re-reads both responses, resets both paths and installs the new ones.
     // Safe on any thread: it only files a request for the worker.
     void reloadImpulseResponses() noexcept;
@@ -94,6 +106,8 @@ private:
     void handleAsyncUpdate() override;
     void callListeners (bool leftSide);
     std::atomic<bool> leftAnnouncementPending { false }, rightAnnouncementPending { false };
+    std::atomic<bool> leftStatusPending { false }, rightStatusPending { false };
+    void postStatusChange (bool leftSide);
     juce::ListenerList<Listener> listeners;
 
     static void selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex, bool& reloadNeeded) noexcept;
@@ -132,7 +146,7 @@ private:
     float leftLevel = 1.0f, rightLevel = 1.0f;
     void applyLevels() noexcept;
 
-    ImpulseResponseLoader loader;
+    ImpulseResponseLoader loader { [this] (bool leftSide) { postStatusChange (leftSide); } };
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponseProcessor)
 };

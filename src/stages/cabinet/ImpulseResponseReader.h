@@ -19,6 +19,19 @@ public:
     // The convolution plays at most two channels; further ones are not read.
     static constexpr int maximumChannels = 2;
 
+    // Larger files are refused before they are opened. Ten seconds of stereo
+    // 32-bit float at the highest rate (61.4 MB) still fit, so every file
+    // the length cut accepts gets through; the cap keeps a mistaken pick
+    // from holding the worker that every instance in the process shares.
+    static constexpr juce::int64 maximumFileBytes = 64 * 1024 * 1024;
+
+    // A response is refused when its loudest sample lies outside this range.
+    // Below it the convolution's trim (-80 dBFS) and its normalisation floor
+    // leave silence or a whisper; above it the energy the normalisation sums
+    // over ten seconds leaves the range single precision holds.
+    static constexpr float quietestPeakGain = 1.0e-3f;  // -60 dBFS
+    static constexpr float loudestPeakGain = 1.0e3f;    // +60 dBFS
+
     // The built-in response that stands in for any name without a resource.
     static constexpr const char* fallbackFileName = "WattAReign.wav";
 
@@ -31,23 +44,40 @@ public:
     enum class Outcome
     {
         loaded,
-        notOpened,  // the file exists but could not be opened for reading
-        unreadable  // opened, but no format could decode it into a usable response
+        notOpened,  // never opened: missing, not a regular file, empty or too large
+        unreadable  // opened, but it held no usable response
+    };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::unreadable;
+        juce::String reason; // why it is not loaded, for the player ("it is not a regular file")
+        bool isLoaded() const noexcept { return outcome == Outcome::loaded; }
     };
 
     ImpulseResponseReader();
 
-    Outcome readFile (const juce::File& file, ImpulseResponse& destination);
+    // Only a regular file (or a link to one) is opened: a FIFO would block
+    // the open, a device would never end. The type and size are checked
+    // without opening it.
+    Result readFile (const juce::File& file, ImpulseResponse& destination);
+
+    // Why this file will not be opened, or empty when it may be. Any thread.
+    static juce::String checkBeforeOpening (const juce::File& file);
+
+    // Why these samples cannot be a cabinet's response, or empty when they
+    // can: samples that are not numbers, silence, or absurd loudness.
+    static juce::String checkSamples (const juce::AudioBuffer<float>& response);
 
     // Reads the embedded response with this source file name, or the
     // fallback's data when no resource has that name.
-    Outcome readEmbedded (const juce::String& fileName, ImpulseResponse& destination);
+    Result readEmbedded (const juce::String& fileName, ImpulseResponse& destination);
 
     // The bytes of the embedded file with this source name, or nullptr.
     static const char* findEmbeddedFile (const juce::String& fileName, int& sizeInBytes);
 
 private:
-    static Outcome readAll (juce::AudioFormatReader& reader, ImpulseResponse& destination);
+    static Result readAll (juce::AudioFormatReader& reader, ImpulseResponse& destination);
 
     juce::AudioFormatManager formats;
 };
