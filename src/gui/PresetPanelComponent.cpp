@@ -132,11 +132,15 @@ void PresetPanelComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &previousButton)
     {
-        showLoadedPreset (presetManager.loadPreviousPreset());
+        juce::StringArray unreadable;
+        presetManager.loadPreviousPreset (&unreadable);
+        showSteppedPreset (unreadable);
     }
     else if (button == &nextButton)
     {
-        showLoadedPreset (presetManager.loadNextPreset());
+        juce::StringArray unreadable;
+        presetManager.loadNextPreset (&unreadable);
+        showSteppedPreset (unreadable);
     }
     else if (button == &deleteButton)
     {
@@ -182,12 +186,11 @@ void PresetPanelComponent::saveAs (const juce::File& chosen)
     refreshPresetList();
 }
 
-void PresetPanelComponent::showLoadedPreset (int index)
+void PresetPanelComponent::showSteppedPreset (const juce::StringArray& unreadable)
 {
-    // Stepping onto a preset that cannot be read leaves the current one.
-    const auto wanted = presetManager.getAllPresets()[index];
-    if (index >= 0 && presetManager.currentPreset.toString() != wanted)
-        message.show ("The preset \"" + wanted + "\" could not be read");
+    // Stepping goes over presets that cannot be read; the player hears of them.
+    if (! unreadable.isEmpty())
+        message.show ("The preset \"" + unreadable.joinIntoString ("\", \"") + "\" could not be read");
     showCurrentPreset();
     notifyListeners();
 }

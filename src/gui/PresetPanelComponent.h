@@ -70,7 +70,7 @@ private:
     void askForNameAndSave();
     void saveAs (const juce::File& chosen);
     void loadFromMenu (const juce::String& name);
-    void showLoadedPreset (int index);
+    void showSteppedPreset (const juce::StringArray& unreadable);
     void showCurrentPreset();
     void updateDeleteButton();
     void notifyListeners();

@@ -263,13 +263,17 @@ void PresetManager::deletePreset (const juce::String& name)
         currentPreset = juce::String();
 }
 
-int PresetManager::loadPresetAt (const juce::StringArray& list, int index)
+int PresetManager::loadNextPreset (juce::StringArray* unreadable)
 {
-    loadPreset (list[index]);
-    return index;
+    return step (1, unreadable);
 }
 
-int PresetManager::loadNextPreset()
+int PresetManager::loadPreviousPreset (juce::StringArray* unreadable)
+{
+    return step (-1, unreadable);
+}
+
+int PresetManager::step (int direction, juce::StringArray* unreadable)
 {
     owningThread.check();
     const auto list = getAllPresets();
@@ -277,32 +281,24 @@ int PresetManager::loadNextPreset()
     if (count == 0)
         return -1;
 
-    const auto current = list.indexOf (currentPreset.toString());
-    auto next = current + 1 > count - 1 ? 0 : current + 1;
-    if (list[next] == comingSoonEntry)
-        ++next;
-    if (next > count - 1)
-        next = 0;
+    // Without a current preset, "next" starts at the first and "previous" at the last.
+    auto index = list.indexOf (currentPreset.toString());
+    if (index < 0 && direction < 0)
+        index = 0;
 
-    return loadPresetAt (list, next);
-}
-
-int PresetManager::loadPreviousPreset()
-{
-    owningThread.check();
-    const auto list = getAllPresets();
-    const auto count = list.size();
-    if (count == 0)
-        return -1;
-
-    const auto current = list.indexOf (currentPreset.toString());
-    auto previous = current - 1 < 0 ? count - 1 : current - 1;
-    if (list[previous] == comingSoonEntry)
-        --previous;
-    if (previous < 0)
-        previous = count - 1;
-
-    return loadPresetAt (list, previous);
+    // A preset that cannot be read is stepped over: one damaged file must not
+    // stop the player from reaching the presets behind it.
+    for (int tries = 0; tries < count; ++tries)
+    {
+        index = (index + direction + count) % count;
+        if (list[index] == comingSoonEntry)
+            continue;
+        if (loadPreset (list[index]))
+            return index;
+        if (unreadable != nullptr)
+            unreadable->add (list[index]);
+    }
+    return -1;
 }
 
 void PresetManager::writeCustomIRs (juce::XmlElement& root) const

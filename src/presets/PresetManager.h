@@ -93,10 +93,11 @@ public:
     // Deletes a user preset file; built-in presets are never deleted.
     void deletePreset (const juce::String& name);
 
-    // Step through getAllPresets with wrap-around; return the loaded index,
-    // or -1 when there is nothing to load.
-    int loadNextPreset();
-    int loadPreviousPreset();
+    // Step through getAllPresets with wrap-around, over reserved slots and
+    // over presets that cannot be read (named in unreadable, when given);
+    // return the loaded index, or -1 when nothing could be loaded.
+    int loadNextPreset (juce::StringArray* unreadable = nullptr);
+    int loadPreviousPreset (juce::StringArray* unreadable = nullptr);
 
     // A copy of the embedded document's root, or an empty "placeholder"
     // element for a name that is not built in.
@@ -128,7 +129,7 @@ private:
     // The file a user preset of that name lives in, or a default File when the
     // name cannot refer to a file inside the preset folder.
     juce::File getUserPresetFile (const juce::String& name) const;
-    int loadPresetAt (const juce::StringArray& list, int index);
+    int step (int direction, juce::StringArray* unreadable);
     // The parsed document of a preset file, or nullptr when it is missing,
     // too large or not a state document.
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);

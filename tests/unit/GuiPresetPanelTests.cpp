@@ -258,14 +258,22 @@ TEST_F (PresetPanel, ACorruptUserPresetLeavesTheCurrentOneShownAndSaysSo)
     EXPECT_TRUE (panel->getMessage().isVisible());
     EXPECT_EQ (panel->getMessage().getText(), "The preset \"Broken\" could not be read");
 
-    panel->getMessage().dismiss();
-    const auto neighbour = all[all.indexOf ("Broken") - 1];
-    ASSERT_TRUE (manager().loadPreset (neighbour));
-    panel->refreshPresetList();
-    click (panel->getNextButton());
-    EXPECT_EQ (current(), neighbour);
-    EXPECT_EQ (menu().getText(), neighbour);
-    EXPECT_TRUE (panel->getMessage().isVisible());
+    // Stepping goes over it to the preset behind it, either way, and says so.
+    const auto broken = all.indexOf ("Broken");
+    const auto before = all[(broken - 1 + all.size()) % all.size()];
+    const auto after = all[(broken + 1) % all.size()];
+    for (const auto next : { true, false })
+    {
+        panel->getMessage().dismiss();
+        ASSERT_TRUE (manager().loadPreset (next ? before : after));
+        panel->refreshPresetList();
+        click (next ? panel->getNextButton() : panel->getPreviousButton());
+        const auto reached = next ? after : before;
+        EXPECT_EQ (current(), reached) << (next ? ">" : "<");
+        EXPECT_EQ (menu().getText(), reached);
+        EXPECT_TRUE (panel->getMessage().isVisible());
+        EXPECT_EQ (panel->getMessage().getText(), "The preset \"Broken\" could not be read");
+    }
 }
 
 TEST_F (PresetPanel, RefusedNamesWriteNothingAndSayWhy)

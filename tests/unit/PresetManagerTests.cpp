@@ -142,6 +142,26 @@ TEST_F (Presets, SteppingReachesUserPresetsAfterTheBuiltInOnes)
     EXPECT_EQ (current(), all[32]);
 }
 
+TEST_F (Presets, SteppingGoesOverPresetsThatCannotBeReadAndNamesThem)
+{
+    ASSERT_TRUE (presets.savePreset ("Alpha"));
+    ASSERT_TRUE (userFile ("Broken").replaceWithText ("<?xml version=\"1.0\"?><state><PARAM id="));
+    ASSERT_TRUE (presets.savePreset ("Zeta"));
+    const auto all = presets.getAllPresets();
+    const auto broken = all.indexOf ("Broken");
+    ASSERT_GT (broken, 0);
+
+    for (const auto next : { true, false })
+    {
+        ASSERT_TRUE (presets.loadPreset (all[next ? broken - 1 : broken + 1]));
+        juce::StringArray unreadable;
+        const auto index = next ? presets.loadNextPreset (&unreadable) : presets.loadPreviousPreset (&unreadable);
+        EXPECT_EQ (index, next ? broken + 1 : broken - 1) << (next ? ">" : "<");
+        EXPECT_EQ (current(), all[index]);
+        EXPECT_EQ (unreadable, juce::StringArray ("Broken"));
+    }
+}
+
 TEST_F (Presets, BuiltInNamesAreNeverSavedButOtherCasesAre)
 {
     presets.currentPreset = juce::String ("Before");
