@@ -45,6 +45,10 @@ public:
     // Non-finite input becomes silence and absurd levels are limited here, so
     // one corrupt sample from a driver cannot poison filter or network state.
     static constexpr float maxInputMagnitude = 64.0f;
+    // The rates the stages are prepared at; a host's rate outside them runs
+    // the stages at the nearest end (see prepareToPlay).
+    static constexpr double minimumSampleRateHz = 8000.0;
+    static constexpr double maximumSampleRateHz = 768000.0;
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -128,6 +132,7 @@ private:
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainProcessor)
 };
