@@ -286,7 +286,7 @@ void MainProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int numChan
         {
             const auto sample = samples[i];
             if (! (std::abs (sample) <= maxInputMagnitude))
-                samples[i] = std::isnan (sample) ? 0.0f : std::copysign (maxInputMagnitude, sample);
+                samples[i] = 0.0f;
         }
     }
 }

@@ -32,6 +32,24 @@ bool processToneStaysFinite (MainProcessor& processor, int blocks = 3, int block
     return true;
 }
 
+// The framework's range asserts when a proportion it clamps is NaN, before
+// any mapping of ours sees it; a test that sends NaN on purpose expects that
+// one assertion and fails on any other.
+class NaNClampAssertionsExpected : private juce::Logger
+{
+public:
+    NaNClampAssertionsExpected() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~NaNClampAssertionsExpected() override { juce::Logger::setCurrentLogger (previous); }
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        if (message.contains ("JUCE Assertion failure") && ! message.contains ("juce_NormalisableRange.h"))
+            ADD_FAILURE() << message;
+    }
+
+    juce::Logger* previous;
+};
 } // namespace
 
 // The stages size converters and buffers from the rate (the converters
@@ -64,4 +82,106 @@ TEST (HostValues, AnySampleRatePreparesBoundedAndPlaysFinite)
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0 })
         EXPECT_LE (bytesToPrepareAt (rate), bound) << "at " << rate << " Hz";
+}
+
+// NaN from a host made every sample NaN until the value changed (the
+// framework's range passes NaN through its clamp); infinities clamp to the
+// ends of the range. Every parameter, set either way a host sets one, gives
+// finite audio and a finite normalised value; a float set to NaN keeps its
+// value.
+TEST (HostValues, NonFiniteParameterValuesGiveFiniteAudio)
+{
+    auto processor = makePreparedProcessor (2, 2);
+    ASSERT_TRUE (processToneStaysFinite (*processor));
+    const NaNClampAssertionsExpected nanClampAssertions;
+
+    enum class Path { notifyingHost, rawNormalised };
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
+
+        for (const auto value : { notANumber, infinity, -infinity })
+        {
+            for (const auto path : { Path::notifyingHost, Path::rawNormalised })
+            {
+                SCOPED_TRACE (ranged->getParameterID() + " set to " + juce::String (value)
+                              + (path == Path::notifyingHost ? " notifying the host" : " raw"));
+                const auto before = parameter->getValue();
+
+                if (path == Path::notifyingHost)
+                {
+                    parameter->setValueNotifyingHost (value);
+                }
+                else
+                {
+                    // As a format wrapper does; any later change lets the
+                    // stages read it.
+                    parameter->setValue (value);
+                    processor->markParametersChanged();
+                }
+
+                const auto after = parameter->getValue();
+                if (dynamic_cast<juce::AudioParameterBool*> (parameter) == nullptr)
+                {
+                    EXPECT_TRUE (after >= 0.0f && after <= 1.0f) << after;
+                }
+                if (isFloat && std::isnan (value))
+                {
+                    EXPECT_EQ (after, before);
+                }
+                EXPECT_TRUE (processToneStaysFinite (*processor, 2));
+
+                parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            }
+        }
+    }
+}
+
+// An input sample beyond the limit (+36 dBFS), an infinity or NaN is not
+// audio and plays as silence: the take with such samples gives exactly what
+// the take with zeros in their place gives. Samples up to the limit are
+// untouched.
+TEST (HostValues, CorruptInputSamplesPlayAsSilence)
+{
+    constexpr int blockSize = 512, blocks = 6;
+    const auto limit = MainProcessor::maxInputMagnitude;
+    const std::pair<int, float> corrupt[] = { { 100, notANumber }, { 700, infinity }, { 1300, -infinity }, { 1900, 1.0e30f },
+                                              { 2500, -1.0e30f }, { 2600, std::nextafter (limit, infinity) },
+                                              { 2700, -std::nextafter (limit, infinity) } };
+
+    juce::AudioBuffer<float> clean (2, blockSize * blocks);
+    fillSine (clean, 0, 196.0, 48000.0, 0.4f);
+    fillSine (clean, 1, 196.0, 48000.0, 0.4f);
+    // Full-limit samples are kept: with them in both takes, both must match.
+    clean.setSample (0, 2000, limit);
+    clean.setSample (1, 2001, -limit);
+    auto damaged = clean;
+    for (const auto& [index, sample] : corrupt)
+    {
+        clean.setSample (0, index, 0.0f);
+        clean.setSample (1, index + 3, 0.0f);
+        damaged.setSample (0, index, sample);
+        damaged.setSample (1, index + 3, sample);
+    }
+
+    const auto render = [&] (juce::AudioBuffer<float> take)
+    {
+        auto processor = makePreparedProcessor (2, 2, 48000.0, blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::AudioBuffer<float> view (take.getArrayOfWritePointers(), 2, block * blockSize, blockSize);
+            processor->processBlock (view, midi);
+        }
+        return take;
+    };
+
+    const auto expected = render (clean);
+    const auto got = render (damaged);
+    ASSERT_TRUE (TestSupport::allFinite (got));
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < got.getNumSamples(); ++i)
+            ASSERT_EQ (got.getSample (channel, i), expected.getSample (channel, i)) << channel << ", " << i;
 }
