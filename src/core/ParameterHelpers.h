@@ -41,7 +41,7 @@ inline float gainToDecibels (float gain) noexcept
 }
 
 // The class a parameter asked for by its framework type is made of: floats
-// are ours (FiniteParameters.h says why), the rest as asked.
+// and switches are ours (FiniteParameters.h says why), the rest as asked.
 template <typename ParameterType>
 struct MadeAs
 {
@@ -51,6 +51,11 @@ template <>
 struct MadeAs<juce::AudioParameterFloat>
 {
     using type = FloatParameter;
+};
+template <>
+struct MadeAs<juce::AudioParameterBool>
+{
+    using type = SwitchParameter;
 };
 
 // Adds a parameter to a group and returns the typed pointer that the stage's

@@ -123,10 +123,7 @@ TEST (HostValues, NonFiniteParameterValuesGiveFiniteAudio)
                 }
 
                 const auto after = parameter->getValue();
-                if (dynamic_cast<juce::AudioParameterBool*> (parameter) == nullptr)
-                {
-                    EXPECT_TRUE (after >= 0.0f && after <= 1.0f) << after;
-                }
+                EXPECT_TRUE (after >= 0.0f && after <= 1.0f) << after;
                 if (isFloat && std::isnan (value))
                 {
                     EXPECT_EQ (after, before);
@@ -135,6 +132,35 @@ TEST (HostValues, NonFiniteParameterValuesGiveFiniteAudio)
 
                 parameter->setValueNotifyingHost (parameter->getDefaultValue());
             }
+        }
+    }
+}
+
+// A host that sets a switch to 0.54 must read after restoring the state what
+// it read before saving it; the switch reports the state it is in.
+TEST (HostValues, SwitchesReadTheSameBeforeSavingAndAfterRestoring)
+{
+    for (const auto& row : TestSupport::expectedRows)
+    {
+        if (row.kind != TestSupport::Kind::boolean)
+            continue;
+
+        for (const auto normalised : { 0.54f, 0.49f, 0.99f, 0.5f, 0.01f })
+        {
+            SCOPED_TRACE (juce::String (row.id) + " set to " + juce::String (normalised));
+            MainAudioProcessor saved;
+            auto* parameter = saved.getValueTreeState().getParameter (row.id);
+            ASSERT_NE (parameter, nullptr);
+
+            parameter->setValueNotifyingHost (normalised);
+            const auto read = parameter->getValue();
+            EXPECT_EQ (read, normalised >= 0.5f ? 1.0f : 0.0f);
+
+            juce::MemoryBlock block;
+            saved.getStateInformation (block);
+            MainAudioProcessor restored;
+            restored.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (restored.getValueTreeState().getParameter (row.id)->getValue(), read);
         }
     }
 }
