@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "FiniteParameters.h"
+
 // Small shared helpers for building and reading parameters. Every stage's
 // addParameters uses the same text conventions, so they live in one place.
 namespace Vantor::Params
@@ -38,12 +40,30 @@ inline float gainToDecibels (float gain) noexcept
     return gain > 0.0f ? juce::jmax (20.0f * std::log10 (gain), silenceDb) : silenceDb;
 }
 
+// The class a parameter asked for by its framework type is made of: floats
+// and switches are ours (FiniteParameters.h says why), the rest as asked.
+template <typename ParameterType>
+struct MadeAs
+{
+    using type = ParameterType;
+};
+template <>
+struct MadeAs<juce::AudioParameterFloat>
+{
+    using type = FloatParameter;
+};
+template <>
+struct MadeAs<juce::AudioParameterBool>
+{
+    using type = SwitchParameter;
+};
+
 // Adds a parameter to a group and returns the typed pointer that the stage's
 // record keeps (the group, and later the value-tree state, owns it).
 template <typename ParameterType, typename... Args>
 ParameterType* addTo (juce::AudioProcessorParameterGroup& group, Args&&... args)
 {
-    auto parameter = std::make_unique<ParameterType> (std::forward<Args> (args)...);
+    auto parameter = std::make_unique<typename MadeAs<ParameterType>::type> (std::forward<Args> (args)...);
     auto* raw = parameter.get();
     group.addChild (std::move (parameter));
     return raw;

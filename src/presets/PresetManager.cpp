@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 #include "BuiltInPresets.h"
 #include "state/StateDocument.h"
+#include "core/BoundedFileReader.h"
 
 namespace Service
 {
@@ -116,6 +117,11 @@ juce::StringArray PresetManager::getUserPresets() const
     const auto pattern = juce::String ("*.") + presetFileExtension;
     for (const auto& entry : juce::RangedDirectoryIterator (presetsDirectory, false, pattern, juce::File::findFiles))
     {
+        // A FIFO, a device or a link to one cannot be a preset (reading it
+        // would block or never end), so the menu does not offer it.
+        if (! Vantor::Files::isRegularFile (entry.getFile()))
+            continue;
+
         // "My.Tone.preset" is "My.Tone"; ".preset" alone keeps its whole name.
         const auto fileName = entry.getFile().getFileName();
         const auto lastDot = fileName.lastIndexOfChar ('.');
@@ -169,10 +175,12 @@ juce::File PresetManager::getUserPresetFile (const juce::String& name) const
 
 std::unique_ptr<juce::XmlElement> PresetManager::readPresetFile (const juce::File& file)
 {
-    // A damaged file must not be applied in part: nothing is returned.
-    if (! file.existsAsFile() || file.getSize() > maximumPresetFileBytes)
+    // A damaged file must not be applied in part: nothing is returned. Only a
+    // regular file of at most the cap is read at all.
+    const auto content = Vantor::Files::readRegularFile (file, maximumPresetFileBytes);
+    if (! content.has_value())
         return nullptr;
-    return Vantor::State::parseDocument (file.loadFileAsString());
+    return Vantor::State::parseDocument (juce::String::createStringFromData (content->getData(), (int) content->getSize()));
 }
 
 void PresetManager::apply (juce::XmlElement& document)

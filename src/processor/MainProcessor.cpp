@@ -40,8 +40,15 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
         return;
 
     // Some hosts prepare with 0 or a bogus rate; give the stages something sane.
-    if (! (sampleRate > 0.0))
-        sampleRate = 44100.0;
+    // The stages size their buffers and converters from the rate (the
+    // converters around the 48 kHz networks by 48 kHz over it), so a tiny
+    // positive rate asked for gigabytes: rates outside the supported range
+    // run the stages at its nearest end, which keeps the audio finite and the
+    // memory bounded (it sounds as if at that rate).
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        sampleRate = sampleRate > 0.0 ? maximumSampleRateHz : 44100.0;
+    sampleRate = juce::jlimit (minimumSampleRateHz, maximumSampleRateHz, sampleRate);
+    preparedSampleRate = sampleRate;
 
     preparedChannels = numChannels;
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
@@ -86,7 +93,8 @@ void MainProcessor::reset()
 void MainProcessor::updateParameters() noexcept
 {
     using Vantor::Params::isOn;
-    const Vantor::StageContext stageContext { getSampleRate() };
+    // The rate the stages were prepared at, not the host's (see prepareToPlay).
+    const Vantor::StageContext stageContext { preparedSampleRate };
 
     monoInput.exchange (! isOn (parameters.isInStereo));
 
@@ -232,7 +240,7 @@ void MainProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int numChan
         {
             const auto sample = samples[i];
             if (! (std::abs (sample) <= maxInputMagnitude))
-                samples[i] = std::isnan (sample) ? 0.0f : std::copysign (maxInputMagnitude, sample);
+                samples[i] = 0.0f;
         }
     }
 }

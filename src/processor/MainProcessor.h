@@ -37,9 +37,18 @@ public:
 
     // Below this RMS (about -66 dBFS) a right input counts as unplugged.
     static constexpr float silentRightInputRms = 0.0005f;
-    // Non-finite input becomes silence and absurd levels are limited here, so
-    // one corrupt sample from a driver cannot poison filter or network state.
+    // An input sample beyond +36 dBFS is not audio: no converter delivers it
+    // and a guitar take, even boosted by a plug-in before this one, stays far
+    // below it. It is a corrupt sample (a driver's garbage, an infinity, NaN)
+    // and becomes silence: clamped to the limit, one such sample was the
+    // loudest possible click (+15 dBFS out of the chain), and NaN or an
+    // infinity would poison filter and network state for good. Samples up to
+    // the limit pass untouched.
     static constexpr float maxInputMagnitude = 64.0f;
+    // The rates the stages are prepared at; a host's rate outside them runs
+    // the stages at the nearest end (see prepareToPlay).
+    static constexpr double minimumSampleRateHz = 8000.0;
+    static constexpr double maximumSampleRateHz = 768000.0;
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -123,6 +132,7 @@ private:
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainProcessor)
 };

@@ -1,6 +1,7 @@
 #include "StateDocument.h"
 
 #include <set>
+#include <vector>
 
 namespace Vantor::State
 {
@@ -13,19 +14,38 @@ bool hasExactTag (const juce::XmlElement& element, const char* tag)
     return element.getTagName() == tag;
 }
 
+// Removes the children the predicate picks, in one pass. The framework's
+// removeChildElement searches the list from its start, so removing many
+// children of a long list one by one is quadratic; taking each child off the
+// front costs nothing, and the kept ones are put back in their order.
+template <typename Predicate>
+void removeChildrenWhere (juce::XmlElement& parent, Predicate&& shouldRemove)
+{
+    std::vector<juce::XmlElement*> kept;
+    while (auto* child = parent.getFirstChildElement())
+    {
+        parent.removeChildElement (child, false);
+        if (shouldRemove (*child))
+            delete child;
+        else
+            kept.push_back (child);
+    }
+
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        parent.prependChildElement (*it);
+}
+
 // A value tree has nothing to hold text content, so text between elements is
 // discarded before the conversion.
 void removeTextElements (juce::XmlElement& element)
 {
-    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    removeChildrenWhere (element, [] (juce::XmlElement& child)
     {
-        auto* next = child->getNextElement();
-        if (child->isTextElement())
-            element.removeChildElement (child, true);
-        else
-            removeTextElements (*child);
-        child = next;
-    }
+        if (child.isTextElement())
+            return true;
+        removeTextElements (child);
+        return false;
+    });
 }
 
 // A stored document comes from outside: a PARAM whose value is not a finite
@@ -33,24 +53,21 @@ void removeTextElements (juce::XmlElement& element)
 // becoming NaN on the audio thread.
 void dropUnreadableParameterValues (juce::XmlElement& root)
 {
-    for (auto* child = root.getFirstChildElement(); child != nullptr;)
+    removeChildrenWhere (root, [] (juce::XmlElement& child)
     {
-        auto* next = child->getNextElement();
-        if (hasExactTag (*child, parameterTag))
-        {
-            // Would turn into binary data rather than a number.
-            child->removeAttribute ("base64:value");
+        if (! hasExactTag (child, parameterTag))
+            return false;
 
-            if (child->hasAttribute ("value"))
-            {
-                const auto text = child->getStringAttribute ("value").trim();
-                const auto looksNumeric = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
-                if (! looksNumeric || ! std::isfinite (text.getFloatValue()))
-                    root.removeChildElement (child, true);
-            }
-        }
-        child = next;
-    }
+        // Would turn into binary data rather than a number.
+        child.removeAttribute ("base64:value");
+
+        if (! child.hasAttribute ("value"))
+            return false;
+
+        const auto text = child.getStringAttribute ("value").trim();
+        const auto looksNumeric = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
+        return ! looksNumeric || ! std::isfinite (text.getFloatValue());
+    });
 }
 
 // The framework's parser takes any run of letters, digits, '_', '-', ':' and
@@ -60,6 +77,14 @@ void dropUnreadableParameterValues (juce::XmlElement& root)
 // when it is destroyed: a crafted file nested a hundred thousand levels deep
 // would exhaust the stack. Stored documents are three levels deep.
 constexpr int maximumNestingDepth = 64;
+
+// Stored elements carry two attributes (the root a few more). The framework
+// keeps an element's attributes in a list it searches by name and by index,
+// so its own conversions (attribute by attribute into a value tree and back
+// when the state is saved) are quadratic in their number: a document with
+// tens of thousands froze a host for seconds. Far more than any stored
+// element has, and small enough that those searches cost nothing.
+constexpr int maximumAttributesPerElement = 256;
 
 bool isNameCharacter (juce::juce_wchar character)
 {
@@ -73,14 +98,30 @@ bool startsInvalidName (juce::juce_wchar character, juce::juce_wchar previous)
            && ! juce::XmlElement::isValidXmlName (juce::String::charToString (character));
 }
 
-// One linear pass over the markup, so that neither of the faults above can
-// reach the parser. Comments, CDATA sections and processing instructions are
-// skipped; quoted attribute values may contain anything.
+// Every ASCII character the parser takes into a name may continue an XML
+// name; beyond ASCII, some letters and digits may not.
+bool continuesInvalidName (juce::juce_wchar character, juce::juce_wchar previous)
+{
+    return character >= 0x80 && isNameCharacter (character) && isNameCharacter (previous)
+           && ! juce::XmlElement::isValidXmlName (juce::String::charToString ('a') + juce::String::charToString (character));
+}
+
+bool isInvalidNameCharacter (juce::juce_wchar character, juce::juce_wchar previous)
+{
+    return startsInvalidName (character, previous) || continuesInvalidName (character, previous);
+}
+
+// One linear pass over the markup, so that none of the faults above can
+// reach the parser, and every element and attribute name is a valid XML name
+// (checked here rather than on the parsed tree, whose attributes can only be
+// reached by index, each look-up walking the list). Comments, CDATA sections
+// and processing instructions are skipped; quoted attribute values may
+// contain anything.
 bool isSafeForParser (const juce::String& text)
 {
     enum class Where { content, tagStart, openingTag, closingTag, declaration, comment, cdata, instruction };
     auto where = Where::content;
-    int depth = 0;
+    int depth = 0, attributes = 0;
     juce::juce_wchar quote = 0, previous = 0, beforePrevious = 0;
     juce::String declarationStart;
 
@@ -108,6 +149,7 @@ bool isSafeForParser (const juce::String& text)
                     if (startsInvalidName (character, previous))
                         return false;
                     where = Where::openingTag;
+                    attributes = 0;
                 }
                 break;
 
@@ -122,6 +164,11 @@ bool isSafeForParser (const juce::String& text)
                 {
                     quote = character;
                 }
+                else if (character == '=')
+                {
+                    if (++attributes > maximumAttributesPerElement)
+                        return false;
+                }
                 else if (character == '>')
                 {
                     if (where == Where::closingTag)
@@ -130,7 +177,7 @@ bool isSafeForParser (const juce::String& text)
                         return false;
                     where = Where::content;
                 }
-                else if (startsInvalidName (character, previous))
+                else if (isInvalidNameCharacter (character, previous))
                 {
                     return false;
                 }
@@ -169,22 +216,6 @@ bool isSafeForParser (const juce::String& text)
         beforePrevious = previous;
         previous = character;
     }
-    return true;
-}
-
-bool hasValidNames (const juce::XmlElement& element)
-{
-    if (! juce::XmlElement::isValidXmlName (element.getTagName()))
-        return false;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (! juce::XmlElement::isValidXmlName (element.getAttributeName (i)))
-            return false;
-
-    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        if (! child->isTextElement() && ! hasValidNames (*child))
-            return false;
-
     return true;
 }
 
@@ -250,7 +281,7 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text)
 
     juce::XmlDocument parser (text);
     auto root = parser.getDocumentElement();
-    if (root == nullptr || parser.getLastParseError().isNotEmpty() || ! hasValidNames (*root))
+    if (root == nullptr || parser.getLastParseError().isNotEmpty())
         return nullptr;
 
     // The framework's parser accepts a document cut off inside its first tag

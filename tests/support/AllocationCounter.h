@@ -11,8 +11,10 @@ struct Scope
     Scope();
     ~Scope();
     size_t allocations() const;
+    // The bytes those allocations asked for.
+    size_t bytes() const;
 
 private:
-    size_t startCount;
+    size_t startCount, startBytes;
 };
 } // namespace AllocationCounter

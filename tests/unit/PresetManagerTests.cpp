@@ -1,5 +1,7 @@
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/Renderer.h"
 #include "support/FuzzRounds.h"
@@ -314,6 +316,66 @@ TEST_F (Presets, MalformedUserFileChangesNothing)
                                                       "  <PARAM id='outputGain' value=' -6.0 '/> <!-- was 0 -->\n</state>\n"));
     EXPECT_TRUE (presets.loadPreset ("Edited"));
     EXPECT_FLOAT_EQ (valueOf (*processor, "outputGain"), -6.0f);
+}
+
+// A device reports a size of 0 and never ends, and opening a FIFO blocks until
+// a writer comes: neither is read, wherever it is named, and a link counts as
+// what it points to. A file over the size cap is refused as well.
+TEST_F (Presets, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    folder.createDirectory();
+    const auto good = presetDocument ("x", "outputGain", "-7.0");
+    const auto target = temp.folder.getChildFile ("target.preset");
+    ASSERT_TRUE (target.replaceWithText (good));
+    ASSERT_EQ (::mkfifo (temp.folder.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto link = [this] (const juce::String& name, const juce::String& destination)
+    {
+        return ::symlink (destination.toRawUTF8(), userFile (name).getFullPathName().toRawUTF8()) == 0;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> make;
+        bool listed; // a regular file is listed whatever it holds
+        bool readable;
+    };
+    const Case cases[] = {
+        { "Zero", [&] { return link ("Zero", "/dev/zero"); }, false, false },
+        { "Null", [&] { return link ("Null", "/dev/null"); }, false, false },
+        { "Fifo", [&] { return ::mkfifo (userFile ("Fifo").getFullPathName().toRawUTF8(), 0600) == 0; }, false, false },
+        { "FifoLink", [&] { return link ("FifoLink", temp.folder.getChildFile ("fifo").getFullPathName()); }, false, false },
+        { "Huge", [&] {
+              // A valid document padded past the cap with a comment.
+              auto text = good.toStdString() + "<!--" + std::string (4 * 1024 * 1024, ' ') + "-->";
+              return userFile ("Huge").replaceWithData (text.data(), text.size()); }, true, false },
+        { "Link", [&] { return link ("Link", target.getFullPathName()); }, true, true },
+    };
+
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE (entry.name);
+        ASSERT_TRUE (entry.make());
+        TestSupport::setParameter (*processor, "outputGain", 5.0f);
+        presets.currentPreset = juce::String ("Good");
+        const auto before = state();
+
+        EXPECT_EQ (presets.getUserPresets().contains (entry.name), entry.listed);
+        EXPECT_EQ (presets.loadPreset (entry.name), entry.readable);
+        EXPECT_EQ (current(), entry.readable ? entry.name : "Good");
+        EXPECT_FLOAT_EQ (valueOf (*processor, "outputGain"), entry.readable ? -7.0f : 5.0f);
+        if (! entry.readable)
+        {
+            EXPECT_TRUE (state()->isEquivalentTo (before.get(), false));
+        }
+
+        // The same file named from anywhere, as the renderer's --preset-file does.
+        TestSupport::setParameter (*processor, "outputGain", 5.0f);
+        EXPECT_EQ (presets.loadPresetFile (userFile (entry.name)), entry.readable);
+        EXPECT_FLOAT_EQ (valueOf (*processor, "outputGain"), entry.readable ? -7.0f : 5.0f);
+    }
+    EXPECT_TRUE (target.existsAsFile());
 }
 
 TEST_F (Presets, NamesThatCannotBeAFileInTheFolderAreRefused)

@@ -446,3 +446,76 @@ TEST (State, TextLevelDamageNeverCrashes)
         EXPECT_LE (parameter->getValue(), 1.0f);
     }
 }
+
+// Documents with huge counts of attributes or children have one clear
+// outcome. The counts are far above what any stored document has and large
+// enough that work quadratic in them would take minutes here: the old name
+// check looked every attribute up by index, and removing children one by one
+// searched the list from its start each time.
+TEST (State, HugeCountsOfAttributesOrChildrenHaveAClearOutcome)
+{
+    // Built as std::string: appending to a juce::String copies it each time.
+    const auto attributes = [] (int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"0\"";
+        return text;
+    };
+    const auto repeated = [] (const std::string& piece, int count)
+    {
+        std::string text;
+        text.reserve (piece.size() * (size_t) count);
+        for (int i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string valid = "<PARAM id=\"outputGain\" value=\"-20.0\"/>";
+
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        bool accepted;
+        int rootAttributes;  // when accepted, the document's root attributes kept
+        int keptChildren;    // when accepted, children that are not parameters
+    };
+    const Case cases[] = {
+        { "120k attributes on the root", "<state" + attributes (120000) + ">" + valid + "</state>", false, 0, 0 },
+        { "120k attributes on a parameter", "<state><PARAM id=\"outputGain\" value=\"-20.0\"" + attributes (120000) + "/></state>",
+          false, 0, 0 },
+        { "one attribute over the cap", "<state" + attributes (257) + ">" + valid + "</state>", false, 0, 0 },
+        { "at the cap", "<state" + attributes (256) + ">" + valid + "</state>", true, 256, 0 },
+        // Text and unreadable values to drop between children that stay.
+        { "200k children to drop among 200k kept",
+          "<state>" + repeated ("t<k/><PARAM id=\"outputGain\" value=\"nan\"/>", 200000) + valid + "</state>", true, 0, 200000 },
+    };
+
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE (entry.name);
+        MainAudioProcessor processor;
+        setParameter (processor, "outputGain", 9.0f);
+
+        const auto& utf8 = entry.document;
+        juce::MemoryOutputStream stream;
+        stream.writeInt (0x21324356);
+        stream.writeInt ((int) utf8.size());
+        stream.write (utf8.data(), utf8.size());
+        processor.setStateInformation (stream.getData(), (int) stream.getDataSize());
+
+        EXPECT_NEAR (processor.getMainParameters().outputGain->get(), entry.accepted ? -20.0f : 9.0f, 1.0e-4f);
+
+        const auto stored = getStateAsXml (processor);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->hasAttribute ("a0"), entry.rootAttributes > 0);
+        if (entry.rootAttributes > 0)
+        {
+            EXPECT_TRUE (stored->hasAttribute ("a" + juce::String (entry.rootAttributes - 1)));
+        }
+        int kept = 0;
+        for (auto* child : stored->getChildIterator())
+            kept += child->hasTagName ("k") ? 1 : 0;
+        EXPECT_EQ (kept, entry.keptChildren);
+    }
+}
