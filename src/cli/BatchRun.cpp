@@ -7,6 +7,7 @@
 
 #include "Failure.h"
 #include "FileRender.h"
+#include "PathFacts.h"
 #include "Progress.h"
 
 namespace Vantor::Cli
@@ -21,14 +22,23 @@ bool isAudioFile (const juce::File& file)
     return file.hasFileExtension ("wav;wave;aif;aiff;flac;ogg");
 }
 
-// One job per input file, and per audio file directly inside an input folder.
-std::vector<Job> collectJobs (const Options& options, const juce::File& cwd)
+struct Collected
 {
     std::vector<Job> jobs;
+    juce::StringArray skipped; // one line each: what was left out of a folder, and why
+};
+
+// One job per input file, and per audio file directly inside an input folder.
+// A folder's entries that are not regular files (a FIFO named take.wav, a
+// device) are left out without being opened: opening one could block the run.
+Collected collectJobs (const Options& options, const juce::File& cwd)
+{
+    Collected collected;
+    auto& jobs = collected.jobs;
     if (! options.isBatch())
     {
         jobs.push_back ({ options.inputs[0], cwd.getChildFile (options.inputs[0]), cwd.getChildFile (options.outputPath) });
-        return jobs;
+        return collected;
     }
 
     const auto folder = cwd.getChildFile (options.outputFolder);
@@ -45,15 +55,21 @@ std::vector<Job> collectJobs (const Options& options, const juce::File& cwd)
             auto files = input.findChildFiles (juce::File::findFiles, false);
             files.sort();
             for (const auto& file : files)
-                if (isAudioFile (file))
+            {
+                if (! isAudioFile (file))
+                    continue;
+                if (const auto kind = kindOf (file); kind != FileKind::regular)
+                    collected.skipped.add ("skipped '" + file.getFullPathName() + "': " + describe (kind) + ", not a regular file");
+                else
                     jobs.push_back ({ file.getFullPathName(), file, outputFor (file) });
+            }
         }
         else
         {
             jobs.push_back ({ name, input, outputFor (input) });
         }
     }
-    return jobs;
+    return collected;
 }
 
 struct Amount
@@ -66,7 +82,9 @@ Amount audioIn (const std::vector<Job>& jobs)
 {
     Amount total;
     for (const auto& job : jobs)
-        if (auto reader = openReader (job.input); reader != nullptr && reader->sampleRate > 0.0)
+        if (kindOf (job.input) != FileKind::regular)
+            continue;
+        else if (auto reader = openReader (job.input); reader != nullptr && reader->sampleRate > 0.0)
         {
             total.samples += reader->lengthInSamples;
             total.seconds += (double) reader->lengthInSamples / reader->sampleRate;
@@ -117,9 +135,18 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
             return fail (err, "cannot create the output folder '" + options.outputFolder + "'");
     }
 
-    const auto jobs = collectJobs (options, cwd);
+    const auto collected = collectJobs (options, cwd);
+    const auto& jobs = collected.jobs;
+    const auto reportSkipped = [&collected, &err]
+    {
+        for (const auto& line : collected.skipped)
+            fail (err, line);
+    };
     if (jobs.empty())
+    {
+        reportSkipped();
         return fail (err, "no audio files in the inputs");
+    }
 
     const auto amount = audioIn (jobs);
     Progress progress (err, ! options.quiet && amount.seconds > progressThresholdSeconds, errIsTerminal);
@@ -157,6 +184,7 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
         }
         summaries.add (toJson (result));
     }
+    reportSkipped();
 
     if (options.json)
         out << juce::JSON::toString (juce::var (summaries), false).toStdString() << std::endl;

@@ -5,6 +5,7 @@
 
 #include "Loudness.h"
 #include "ParameterText.h"
+#include "PathFacts.h"
 
 namespace Vantor::Cli
 {
@@ -66,8 +67,11 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
     };
 
     const auto& inputName = job.inputName;
-    if (! job.input.existsAsFile())
+    // Only regular files are opened: a FIFO or a device would block the run.
+    if (const auto kind = kindOf (job.input); kind == FileKind::missing)
         return failWith ("cannot read '" + inputName + "': no such file");
+    else if (kind != FileKind::regular)
+        return failWith ("cannot read '" + inputName + "': it is " + describe (kind) + ", not a regular file");
     if (isSameFile (job.input, job.output))
         return failWith ("output would overwrite the input '" + inputName + "'");
 
