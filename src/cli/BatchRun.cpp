@@ -1,6 +1,8 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -72,6 +74,34 @@ Collected collectJobs (const Options& options, const juce::File& cwd)
     return collected;
 }
 
+// Two inputs with one output name would write one file twice: the batch is
+// refused before anything renders. The same file named twice renders once.
+std::optional<juce::String> dropRepeatsAndFindClash (std::vector<Job>& jobs)
+{
+    std::vector<Job> kept;
+    for (auto& job : jobs)
+    {
+        const auto earlier = std::find_if (kept.begin(), kept.end(), [&job] (const Job& other) { return other.output == job.output; });
+        if (earlier == kept.end())
+            kept.push_back (std::move (job));
+        else if (! isSameFile (earlier->input, job.input))
+            return "'" + earlier->inputName + "' and '" + job.inputName + "' would both render to '"
+                   + job.output.getFullPathName() + "'; rename one or render them into separate folders";
+    }
+    jobs = std::move (kept);
+    return std::nullopt;
+}
+
+// An output never replaces any input of the run, whichever input it is named
+// after: take.flac rendered into take.wav's folder would destroy take.wav.
+juce::String refusalFor (const Job& job, const std::vector<Job>& jobs)
+{
+    for (const auto& other : jobs)
+        if (isSameFile (job.output, other.input))
+            return "output '" + job.output.getFullPathName() + "' would overwrite the input '" + other.inputName + "'";
+    return {};
+}
+
 struct Amount
 {
     juce::int64 samples = 0;
@@ -135,7 +165,9 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
             return fail (err, "cannot create the output folder '" + options.outputFolder + "'");
     }
 
-    const auto collected = collectJobs (options, cwd);
+    auto collected = collectJobs (options, cwd);
+    if (auto clash = dropRepeatsAndFindClash (collected.jobs))
+        return fail (err, *clash);
     const auto& jobs = collected.jobs;
     const auto reportSkipped = [&collected, &err]
     {
@@ -157,7 +189,12 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
     const auto work = [&]
     {
         for (auto index = next.fetch_add (1); index < jobs.size(); index = next.fetch_add (1))
-            results[index] = renderFile (options, jobs[index], progress);
+        {
+            if (auto refusal = refusalFor (jobs[index], jobs); refusal.isNotEmpty())
+                results[index] = Result { jobs[index], refusal };
+            else
+                results[index] = renderFile (options, jobs[index], progress);
+        }
     };
 
     const auto workers = juce::jmin ((size_t) options.jobs, jobs.size());

@@ -15,12 +15,6 @@ namespace
 // and the networks have settled when its first sample arrives.
 constexpr double preRollSeconds = 0.5;
 
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    if (a == b)
-        return true;
-    return a.existsAsFile() && b.existsAsFile() && a.getLinkedTarget() == b.getLinkedTarget();
-}
 } // namespace
 
 std::optional<Failure> configure (MainProcessor& processor, const Options& options)

@@ -24,6 +24,14 @@ FileKind kindOf (const juce::File& file)
     return FileKind::other;
 }
 
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first, second;
+    if (::stat (a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return a == b;
+}
+
 juce::String describe (FileKind kind)
 {
     switch (kind)

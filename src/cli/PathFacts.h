@@ -25,4 +25,8 @@ FileKind kindOf (const juce::File& file);
 // "a directory", "a FIFO (named pipe)", ... for messages.
 juce::String describe (FileKind kind);
 
+// Two paths name the same file when they reach the same inode: through
+// symbolic links, hard links, "..", or the same name twice. Paths that do not
+// exist are the same only when they spell the same absolute path.
+bool isSameFile (const juce::File& a, const juce::File& b);
 } // namespace Vantor::Cli

@@ -19,6 +19,14 @@ class RendererSafety : public ::testing::Test
 {
 protected:
     TestSupport::TemporaryFolder temp;
+
+    static juce::MemoryBlock contentsOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
     juce::File mono = temp.folder.getChildFile ("mono.wav");
     juce::File output = temp.folder.getChildFile ("out.wav");
 
@@ -109,4 +117,61 @@ TEST_F (RendererSafety, OpensOnlyRegularFilesAndSaysWhatTheOthersAre)
         << run.err;
     EXPECT_TRUE (rendered.getChildFile ("mono.wav").existsAsFile());
     EXPECT_FALSE (rendered.getChildFile ("pipe.wav").exists());
+}
+
+TEST_F (RendererSafety, AnOutputNeverReplacesAnInputAndTwoInputsNeverShareOne)
+{
+    // take.wav and take.flac side by side, rendered into their own folder:
+    // take.flac's output would be take.wav, the original recording.
+    const auto takes = temp.folder.getChildFile ("takes");
+    takes.createDirectory();
+    const auto wavTake = takes.getChildFile ("take.wav");
+    writeWav (wavTake, 1, 44100.0, 4410);
+    ASSERT_EQ (render ({ "--quiet", "--format", "flac24", mono.getFullPathName(), takes.getChildFile ("take.flac").getFullPathName() }).exitCode, 0);
+    const auto original = contentsOf (wavTake);
+
+    // Other names for an input: a symbolic link to it, a hard link to it.
+    const auto linked = temp.folder.getChildFile ("linked");
+    linked.createDirectory();
+    ASSERT_TRUE (mono.createSymbolicLink (linked.getChildFile ("soft.wav"), true));
+    ASSERT_EQ (::link (mono.getFullPathName().toRawUTF8(), linked.getChildFile ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    const auto alias = temp.folder.getChildFile ("alias");
+    ASSERT_TRUE (temp.folder.createSymbolicLink (alias, true));
+    const auto monoData = contentsOf (mono);
+
+    const auto otherTakes = temp.folder.getChildFile ("other");
+    otherTakes.createDirectory();
+    writeWav (otherTakes.getChildFile ("take.wav"), 1, 44100.0, 4410);
+    const auto rendered = temp.folder.getChildFile ("rendered");
+
+    struct Case { juce::StringArray arguments; const char* expected; };
+    const Case cases[] = {
+        // Into the inputs' own folder: both clash on take.wav, nothing renders.
+        { { "-o", takes.getFullPathName(), takes.getFullPathName() }, "would both render to" },
+        // Two folders with a take of the same name.
+        { { "-o", rendered.getFullPathName(), wavTake.getFullPathName(), otherTakes.getChildFile ("take.wav").getFullPathName() },
+          "would both render to" },
+        // The output reaches the input through a link.
+        { { linked.getChildFile ("soft.wav").getFullPathName(), mono.getFullPathName() }, "would overwrite the input" },
+        { { mono.getFullPathName(), linked.getChildFile ("hard.wav").getFullPathName() }, "would overwrite the input" },
+        // The output folder is a link to the input's folder.
+        { { "-o", alias.getFullPathName(), mono.getFullPathName() }, "would overwrite the input" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = render (c.arguments);
+        const auto what = c.arguments.joinIntoString (" ");
+        EXPECT_NE (run.exitCode, 0) << what;
+        EXPECT_NE (run.err.find (c.expected), std::string::npos) << what << ": " << run.err;
+        EXPECT_EQ (lineCount (run.err), 1) << run.err;
+        EXPECT_EQ (contentsOf (wavTake), original) << what;
+        EXPECT_EQ (contentsOf (mono), monoData) << what;
+        EXPECT_EQ (rendered.getNumberOfChildFiles (juce::File::findFiles), 0) << what << ": a clash renders nothing";
+    }
+
+    // The same file named twice is one input, rendered once.
+    const auto run = render ({ "--json", "-o", rendered.getFullPathName(), mono.getFullPathName(), mono.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (juce::JSON::parse (juce::String (run.out)).size(), 1) << run.out;
 }
