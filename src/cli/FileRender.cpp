@@ -6,6 +6,7 @@
 #include "Loudness.h"
 #include "ParameterText.h"
 #include "PathFacts.h"
+#include "WavHeader.h"
 
 namespace Vantor::Cli
 {
@@ -50,7 +51,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
 }
 
-Result renderFile (const Options& options, const Job& job, Progress& progress)
+Result renderFile (const Options& options, const Job& job, Progress& progress, const OutputOpener& open)
 {
     Result result;
     result.job = job;
@@ -105,8 +106,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
         return failWith ("cannot write '" + job.output.getFullPathName() + "': its folder does not exist");
 
     juce::TemporaryFile temporary (job.output);
-    std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
-    if (stream == nullptr || stream->failedToOpen())
+    auto file = open (temporary.getFile());
+    if (file == nullptr)
         return failWith ("cannot write '" + job.output.getFullPathName() + "': permission denied or read-only location");
 
     std::unique_ptr<juce::AudioFormat> audioFormat;
@@ -114,11 +115,14 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
         audioFormat = std::make_unique<juce::FlacAudioFormat>();
     else
         audioFormat = std::make_unique<juce::WavAudioFormat>();
+    auto lent = std::make_unique<LentStream> (*file);
+    auto* written = lent.get();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
+        audioFormat->createWriterFor (lent.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
     if (writer == nullptr)
         return failWith ("cannot write '" + job.output.getFullPathName() + "' as " + format.name + " at this sample rate");
-    stream.release(); // the writer owns the stream now
+    lent.release(); // the writer owns it now
+    juce::int64 samplesWritten = 0;
 
     const auto started = std::chrono::steady_clock::now();
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
@@ -167,11 +171,27 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
 
         if (! writer->writeFromAudioSampleBuffer (buffer, skip, keep))
             return failWith ("cannot write '" + job.output.getFullPathName() + "': disk full or write error");
+        samplesWritten += keep;
 
         progress.advance (keep);
     }
 
+    // The writer's last buffer and its header reach the file as it closes.
+    const auto writeFailed = [&job, &failWith] (const juce::String& why)
+    { return failWith ("cannot write '" + job.output.getFullPathName() + "': " + why + "; the old file is left as it was"); };
     writer.reset();
+    const auto end = written->getEnd();
+    if (const auto closed = file->close(); closed.failed())
+        return writeFailed (closed.getErrorMessage().toLowerCase());
+    if (const auto size = temporary.getFile().getSize(); size != end)
+        return writeFailed ("only " + juce::String (size) + " of " + juce::String (end) + " bytes reached the disk (is it full?)");
+    if (juce::String (format.extension) == "wav")
+    {
+        const auto header = readWavHeader (temporary.getFile());
+        const auto expected = samplesWritten * channels * (format.bitsPerSample / 8);
+        if (! header || header->declaredDataBytes != expected || header->presentDataBytes() != expected)
+            return writeFailed ("the written file does not hold what its header says");
+    }
     if (! temporary.overwriteTargetFileWithTemporary())
         return failWith ("cannot write '" + job.output.getFullPathName() + "': could not replace the file");
 

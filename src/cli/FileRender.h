@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Failure.h"
+#include "OutputFile.h"
 #include "Progress.h"
 #include "RenderOptions.h"
 #include "processor/MainProcessor.h"
@@ -37,7 +38,10 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
 std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
 
 // Renders one file into a sibling temporary file, which replaces the target
-// only when everything succeeded: a failed run never leaves a partial file.
+// only when everything succeeded and all of it is on the disk (the stream's
+// status after its last flush, the file's size against the header's): a
+// failed run never leaves a partial file. open makes the temporary file.
 // Safe to call from several threads at once, each with its own job.
-Result renderFile (const Options& options, const Job& job, Progress& progress);
+Result renderFile (const Options& options, const Job& job, Progress& progress,
+                   const OutputOpener& open = OutputOpener (openOutputFile));
 } // namespace Vantor::Cli

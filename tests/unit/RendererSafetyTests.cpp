@@ -1,6 +1,9 @@
 // Hostile inputs and a hostile file system thrown at vantor-render: what it
 // opens, what it refuses to overwrite, and what it leaves behind.
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include "RendererTestSupport.h"
+#include "cli/FileRender.h"
+#include "cli/RenderOptions.h"
 
 namespace
 {
@@ -174,4 +179,133 @@ TEST_F (RendererSafety, AnOutputNeverReplacesAnInputAndTwoInputsNeverShareOne)
     const auto run = render ({ "--json", "-o", rendered.getFullPathName(), mono.getFullPathName(), mono.getFullPathName() });
     EXPECT_EQ (run.exitCode, 0) << run.err;
     EXPECT_EQ (juce::JSON::parse (juce::String (run.out)).size(), 1) << run.out;
+}
+
+//==============================================================================
+namespace
+{
+// A temporary file that fails the way a full disk does, at a chosen moment.
+class FailingFile final : public Vantor::Cli::OutputFile
+{
+public:
+    enum class Failure { writesAfterLimit, lastFlushShort, closeReportsError };
+
+    FailingFile (const juce::File& file, Failure failureToShow, juce::int64 limitBytes)
+        : stream (file), failure (failureToShow), limit (limitBytes), path (file)
+    {
+    }
+
+    void flush() override {}
+    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (failure == Failure::writesAfterLimit && stream.getPosition() + (juce::int64) numBytes > limit)
+            return false;
+        return stream.write (data, numBytes);
+    }
+
+    juce::Result close() override
+    {
+        stream.flush();
+        if (failure == Failure::closeReportsError)
+            return juce::Result::fail ("No space left on device");
+        if (failure == Failure::lastFlushShort)
+            ::truncate (path.getFullPathName().toRawUTF8(), limit); // what a short write of the last buffer leaves
+        return juce::Result::ok();
+    }
+
+private:
+    juce::FileOutputStream stream;
+    Failure failure;
+    juce::int64 limit;
+    juce::File path;
+};
+
+// A small tmpfs over a folder, for as long as the object lives. Needs root.
+struct SmallFileSystem
+{
+    SmallFileSystem (const juce::File& folderToUse, const char* size) : folder (folderToUse)
+    {
+        folder.createDirectory();
+        const auto options = juce::String ("size=") + size;
+        mounted = ::geteuid() == 0
+               && ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+        if (! mounted)
+            why = ::geteuid() != 0 ? "not running as root" : "mount -t tmpfs failed: " + juce::String (std::strerror (errno));
+    }
+
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    juce::File folder;
+    bool mounted = false;
+    juce::String why;
+};
+} // namespace
+
+TEST_F (RendererSafety, AFailedWriteOrLastFlushLeavesTheOldFileAndNoTemporary)
+{
+    const auto target = temp.folder.getChildFile ("kept");
+    target.createDirectory();
+    output = target.getChildFile ("out.wav");
+    output.replaceWithText ("precious");
+
+    Vantor::Cli::Options options;
+    ASSERT_FALSE (Vantor::Cli::parseOptions ({ mono.getFullPathName(), output.getFullPathName() }, options));
+    std::ostringstream silent;
+    Vantor::Cli::Progress progress (silent, false, false);
+
+    using Failure = FailingFile::Failure;
+    struct Case { Failure failure; juce::int64 limitBytes; const char* expected; };
+    for (const auto& c : { Case { Failure::writesAfterLimit, 4096, "disk full or write error" },
+                           Case { Failure::lastFlushShort, 8192, "only 8192 of " },
+                           Case { Failure::closeReportsError, 0, "no space left on device" } })
+    {
+        const auto result = Vantor::Cli::renderFile (options, { "mono.wav", mono, output }, progress,
+                                                     [&c] (const juce::File& file)
+                                                     { return std::make_unique<FailingFile> (file, c.failure, c.limitBytes); });
+        EXPECT_NE (result.error.indexOf (c.expected), -1) << result.error;
+        EXPECT_FALSE (result.error.containsChar ('\n'));
+        EXPECT_EQ (output.loadFileAsString(), "precious");
+        EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFiles), 1) << "the temporary file is removed";
+    }
+}
+
+TEST_F (RendererSafety, AFullDiskFailsTheRenderAndKeepsTheOldFile)
+{
+    SmallFileSystem disk (temp.folder.getChildFile ("small"), "64k");
+    if (! disk.mounted)
+        GTEST_SKIP() << "no small file system to fill: " << disk.why;
+
+    output = disk.folder.getChildFile ("out.wav");
+    const auto filler = disk.folder.getChildFile ("filler");
+
+    // 4000 samples (12 kB) fit in the file stream's buffer: only the flush as
+    // it closes meets the full disk. 44100 samples fill it while rendering.
+    for (const auto samples : { 4000, 44100 })
+    {
+        output.replaceWithText ("precious");
+        filler.deleteFile();
+        {
+            juce::FileOutputStream fill (filler);
+            const juce::HeapBlock<char> zeros (4096, true);
+            while (fill.write (zeros, 4096) && fill.getStatus().wasOk())
+                fill.flush();
+        }
+        ASSERT_EQ (::truncate (filler.getFullPathName().toRawUTF8(), juce::jmax ((juce::int64) 0, filler.getSize() - 8192)), 0);
+
+        const auto input = temp.folder.getChildFile ("take.wav");
+        writeWav (input, 1, 44100.0, samples);
+        const auto run = render ({ input.getFullPathName(), output.getFullPathName() });
+        EXPECT_NE (run.exitCode, 0) << samples << " samples: " << run.out;
+        EXPECT_NE (run.err.find ("cannot write"), std::string::npos) << run.err;
+        EXPECT_EQ (lineCount (run.err), 1) << run.err;
+        EXPECT_EQ (output.loadFileAsString(), "precious");
+        EXPECT_EQ (disk.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "only the old file and the filler";
+    }
 }
