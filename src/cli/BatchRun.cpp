@@ -9,6 +9,7 @@
 
 #include "Failure.h"
 #include "FileRender.h"
+#include "InputReader.h"
 #include "PathFacts.h"
 #include "Progress.h"
 
@@ -114,8 +115,9 @@ Amount audioIn (const std::vector<Job>& jobs)
     for (const auto& job : jobs)
         if (kindOf (job.input) != FileKind::regular)
             continue;
-        else if (auto reader = openReader (job.input); reader != nullptr && reader->sampleRate > 0.0)
+        else if (auto input = openInput (job.input); input.reader != nullptr && input.reader->sampleRate > 0.0)
         {
+            const auto& reader = input.reader;
             total.samples += reader->lengthInSamples;
             total.seconds += (double) reader->lengthInSamples / reader->sampleRate;
         }
@@ -138,7 +140,18 @@ juce::var toJson (const Result& result)
     object->setProperty ("peak_dbfs", result.peakDb);
     object->setProperty ("loudness_lufs", std::isfinite (result.loudnessLufs) ? juce::var (result.loudnessLufs) : juce::var());
     object->setProperty ("clipped_samples", result.clippedSamples);
+    object->setProperty ("truncated", result.wasTruncated());
+    if (result.wasTruncated())
+    {
+        object->setProperty ("samples_read", result.samplesRead);
+        object->setProperty ("samples_declared", result.samplesDeclared);
+    }
     return juce::var (object);
+}
+
+juce::String truncation (const Result& result)
+{
+    return juce::String (result.samplesRead) + " of " + juce::String (result.samplesDeclared) + " samples";
 }
 
 void printSummary (std::ostream& out, const Result& result)
@@ -150,6 +163,8 @@ void printSummary (std::ostream& out, const Result& result)
         out << ", " << juce::String (result.loudnessLufs, 1) << " LUFS";
     if (result.clippedSamples > 0)
         out << ", " << result.clippedSamples << " clipped samples; --format wav32f keeps them";
+    if (result.wasTruncated())
+        out << ", truncated: " << truncation (result);
     out << ")" << std::endl;
 }
 } // namespace
@@ -215,9 +230,14 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
             ++failures;
             fail (err, options.isBatch() ? result.job.inputName + ": " + result.error : result.error);
         }
-        else if (! options.quiet && ! options.json)
+        else
         {
-            printSummary (out, result);
+            // Rendered, but not all the header promised: worth a line even when quiet.
+            if (result.wasTruncated())
+                fail (err, "warning: '" + result.job.inputName + "' is truncated: rendered " + truncation (result)
+                               + " (the file ends before its header says)");
+            if (! options.quiet && ! options.json)
+                printSummary (out, result);
         }
         summaries.add (toJson (result));
     }

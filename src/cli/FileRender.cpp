@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "InputReader.h"
 #include "Loudness.h"
 #include "ParameterText.h"
 #include "PathFacts.h"
@@ -44,13 +45,6 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
     return applyAssignments (processor, options.assignments);
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
-}
-
 Result renderFile (const Options& options, const Job& job, Progress& progress, const OutputOpener& open)
 {
     Result result;
@@ -77,9 +71,10 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
     if (job.output.isDirectory())
         return failWith ("output '" + job.output.getFullPathName() + "' is a directory");
 
-    auto reader = openReader (job.input);
-    if (reader == nullptr)
-        return failWith ("cannot read '" + inputName + "': not an audio file this build can decode");
+    auto input = openInput (job.input);
+    if (input.reader == nullptr)
+        return failWith ("cannot read '" + inputName + "': " + input.problem);
+    auto& reader = input.reader;
 
     const auto inputChannels = (int) reader->numChannels;
     const auto sampleRate = reader->sampleRate;
@@ -197,6 +192,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
 
     const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     result.durationSeconds = (double) totalSamples / sampleRate;
+    result.samplesRead = totalSamples;
+    result.samplesDeclared = input.declaredSamples;
     result.realtimeFactor = elapsed > 0.0 ? result.durationSeconds / elapsed : 0.0;
     result.peakDb = juce::Decibels::gainToDecibels (peak, -120.0f);
     result.loudnessLufs = loudness.getIntegratedLoudness();

@@ -26,6 +26,9 @@ struct Result
     double durationSeconds = 0.0, realtimeFactor = 0.0, loudnessLufs = 0.0;
     float peakDb = -120.0f;
     juce::int64 clippedSamples = 0;
+    juce::int64 samplesRead = 0, samplesDeclared = 0; // declared only when the input was cut short
+
+    bool wasTruncated() const { return samplesDeclared > 0; }
 
     bool succeeded() const { return error.isEmpty(); }
 };
@@ -33,9 +36,6 @@ struct Result
 // Loads the preset and applies the --set values; the same for the check
 // before rendering and for every file's own processor.
 std::optional<Failure> configure (MainProcessor& processor, const Options& options);
-
-// A reader for any format this build decodes, or null.
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
 
 // Renders one file into a sibling temporary file, which replaces the target
 // only when everything succeeded and all of it is on the disk (the stream's

@@ -309,3 +309,66 @@ TEST_F (RendererSafety, AFullDiskFailsTheRenderAndKeepsTheOldFile)
         EXPECT_EQ (disk.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "only the old file and the filler";
     }
 }
+
+//==============================================================================
+namespace
+{
+// Where a WAV file's data chunk header is (the 'data' id), found by scanning.
+juce::int64 dataChunkOffset (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+            return (juce::int64) i;
+    return -1;
+}
+
+void overwriteBytes (const juce::File& file, juce::int64 offset, juce::uint32 value)
+{
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    stream.setPosition (offset);
+    stream.writeInt ((int) value);
+}
+} // namespace
+
+TEST_F (RendererSafety, ReadsWhatAWavHoldsAndSaysWhenItWasCutShort)
+{
+    constexpr int presentSamples = 4410;
+    const auto pipeWritten = temp.folder.getChildFile ("from a pipe.wav");
+    writeWav (pipeWritten, 1, 44100.0, presentSamples);
+    overwriteBytes (pipeWritten, 4, 0xffffffffu);
+    overwriteBytes (pipeWritten, dataChunkOffset (pipeWritten) + 4, 0xffffffffu);
+
+    const auto cutShort = temp.folder.getChildFile ("crashed.wav");
+    writeWav (cutShort, 1, 44100.0, 44100);
+    const auto dataStart = dataChunkOffset (cutShort) + 8;
+    ASSERT_EQ (::truncate (cutShort.getFullPathName().toRawUTF8(), dataStart + presentSamples * 3), 0);
+
+    struct Case { juce::File input; bool truncated; };
+    for (const auto& c : { Case { pipeWritten, false }, Case { cutShort, true } })
+    {
+        auto run = render ({ c.input.getFullPathName(), output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_EQ (readerFor (output)->lengthInSamples, presentSamples) << c.input.getFileName();
+        EXPECT_NE (run.out.find ("Rendered 0.10 s"), std::string::npos) << run.out;
+        EXPECT_EQ (run.out.find ("truncated: 4410 of 44100 samples") != std::string::npos, c.truncated) << run.out;
+        EXPECT_EQ (run.err.find ("warning: '" + c.input.getFullPathName().toStdString() + "' is truncated: rendered 4410 of 44100 samples")
+                       != std::string::npos,
+                   c.truncated)
+            << run.err;
+
+        run = render ({ "--json", c.input.getFullPathName(), output.getFullPathName() });
+        const auto summary = juce::JSON::parse (juce::String (run.out))[0];
+        EXPECT_TRUE ((bool) summary["ok"]) << run.out;
+        EXPECT_EQ ((bool) summary["truncated"], c.truncated) << run.out;
+        EXPECT_NEAR ((double) summary["duration_seconds"], 0.1, 1.0e-9);
+        if (c.truncated)
+        {
+            EXPECT_EQ ((int) summary["samples_read"], presentSamples);
+            EXPECT_EQ ((int) summary["samples_declared"], 44100);
+        }
+    }
+}
