@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <cmath>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -59,7 +60,7 @@ Collected collectJobs (const Options& options, const juce::File& cwd)
             files.sort();
             for (const auto& file : files)
             {
-                if (! isAudioFile (file))
+                if (! isAudioFile (file) || isUnfinishedRender (file))
                     continue;
                 if (const auto kind = kindOf (file); kind != FileKind::regular)
                     collected.skipped.add ("skipped '" + file.getFullPathName() + "': " + describe (kind) + ", not a regular file");
@@ -149,6 +150,19 @@ juce::var toJson (const Result& result)
     return juce::var (object);
 }
 
+juce::String signalName (int signal)
+{
+    switch (signal)
+    {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+#ifdef SIGHUP
+        case SIGHUP: return "SIGHUP";
+#endif
+        default: return "signal " + juce::String (signal);
+    }
+}
+
 juce::String truncation (const Result& result)
 {
     return juce::String (result.samplesRead) + " of " + juce::String (result.samplesDeclared) + " samples";
@@ -169,7 +183,8 @@ void printSummary (std::ostream& out, const Result& result)
 }
 } // namespace
 
-int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, std::ostream& err, bool errIsTerminal,
+             const std::atomic<int>* stopSignal)
 {
     if (options.isBatch())
     {
@@ -181,6 +196,8 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
     }
 
     auto collected = collectJobs (options, cwd);
+    for (auto& job : collected.jobs)
+        job.stopSignal = stopSignal;
     if (auto clash = dropRepeatsAndFindClash (collected.jobs))
         return fail (err, *clash);
     const auto& jobs = collected.jobs;
@@ -205,7 +222,12 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
     {
         for (auto index = next.fetch_add (1); index < jobs.size(); index = next.fetch_add (1))
         {
-            if (auto refusal = refusalFor (jobs[index], jobs); refusal.isNotEmpty())
+            if (stopSignal != nullptr && stopSignal->load() != 0)
+            {
+                results[index] = Result { jobs[index], "interrupted" };
+                results[index].interrupted = true;
+            }
+            else if (auto refusal = refusalFor (jobs[index], jobs); refusal.isNotEmpty())
                 results[index] = Result { jobs[index], refusal };
             else
                 results[index] = renderFile (options, jobs[index], progress);
@@ -221,11 +243,13 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
         thread.join();
     progress.finish();
 
-    int failures = 0;
+    int failures = 0, interrupted = 0;
     juce::Array<juce::var> summaries;
     for (const auto& result : results)
     {
-        if (! result.succeeded())
+        if (result.interrupted)
+            ++interrupted;
+        else if (! result.succeeded())
         {
             ++failures;
             fail (err, options.isBatch() ? result.job.inputName + ": " + result.error : result.error);
@@ -246,6 +270,12 @@ int runJobs (const Options& options, const juce::File& cwd, std::ostream& out, s
     if (options.json)
         out << juce::JSON::toString (juce::var (summaries), false).toStdString() << std::endl;
 
+    if (const auto signal = stopSignal != nullptr ? stopSignal->load() : 0; signal != 0)
+    {
+        fail (err, "interrupted by " + signalName (signal) + ": " + juce::String (interrupted) + " of "
+                       + juce::String ((int) jobs.size()) + " files not finished, their partial outputs removed");
+        return 128 + signal;
+    }
     return failures == 0 ? 0 : 1;
 }
 } // namespace Vantor::Cli

@@ -17,7 +17,19 @@ namespace
 // and the networks have settled when its first sample arrives.
 constexpr double preRollSeconds = 0.5;
 
+// Beside the target, so it can replace it by renaming.
+juce::File temporaryFileFor (const juce::File& target)
+{
+    juce::Random random;
+    return target.getSiblingFile ("." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64())
+                                  + unfinishedRenderSuffix);
+}
 } // namespace
+
+bool isUnfinishedRender (const juce::File& file)
+{
+    return file.getFileName().endsWith (unfinishedRenderSuffix);
+}
 
 std::optional<Failure> configure (MainProcessor& processor, const Options& options)
 {
@@ -54,6 +66,11 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
         result.error = message;
         return result;
     };
+    const auto stopped = [&job, &result]
+    {
+        result.interrupted = job.stopSignal != nullptr && job.stopSignal->load() != 0;
+        return result.interrupted;
+    };
 
     const auto& inputName = job.inputName;
     // Only regular files are opened: a FIFO or a device would block the run.
@@ -61,6 +78,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
         return failWith ("cannot read '" + inputName + "': no such file");
     else if (kind != FileKind::regular)
         return failWith ("cannot read '" + inputName + "': it is " + describe (kind) + ", not a regular file");
+    if (isUnfinishedRender (job.input))
+        return failWith ("cannot read '" + inputName + "': it is what an interrupted render left, not a take");
     if (isSameFile (job.input, job.output))
         return failWith ("output would overwrite the input '" + inputName + "'");
 
@@ -100,7 +119,7 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
     if (! job.output.getParentDirectory().isDirectory())
         return failWith ("cannot write '" + job.output.getFullPathName() + "': its folder does not exist");
 
-    juce::TemporaryFile temporary (job.output);
+    juce::TemporaryFile temporary (job.output, temporaryFileFor (job.output));
     auto file = open (temporary.getFile());
     if (file == nullptr)
         return failWith ("cannot write '" + job.output.getFullPathName() + "': permission denied or read-only location");
@@ -128,6 +147,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
         buffer.setSize (channels, (int) juce::jmin ((juce::int64) options.blockSize, preRoll - done), false, false, true);
         buffer.clear();
         processor.processBlock (buffer, midi);
+        if (stopped())
+            return failWith ("interrupted");
     }
 
     // Aligned, the first `latency` samples out are dropped and as many
@@ -138,6 +159,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
 
     for (juce::int64 position = 0; position < totalSamples + latency; position += options.blockSize)
     {
+        if (stopped())
+            return failWith ("interrupted");
         const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples + latency - position);
         buffer.setSize (channels, length, false, false, true);
         buffer.clear();

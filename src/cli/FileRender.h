@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@ struct Job
 {
     juce::String inputName; // as the user named it, for messages
     juce::File input, output;
+    const std::atomic<int>* stopSignal = nullptr; // non-zero: stop, remove the temporary file
 };
 
 struct Result
@@ -27,11 +29,17 @@ struct Result
     float peakDb = -120.0f;
     juce::int64 clippedSamples = 0;
     juce::int64 samplesRead = 0, samplesDeclared = 0; // declared only when the input was cut short
+    bool interrupted = false;
 
     bool wasTruncated() const { return samplesDeclared > 0; }
 
     bool succeeded() const { return error.isEmpty(); }
 };
+
+// What a temporary file's name ends with: ".take.wav.1f3a.vantor-partial",
+// hidden, and never taken for an input by a later run over the folder.
+constexpr const char* unfinishedRenderSuffix = ".vantor-partial";
+bool isUnfinishedRender (const juce::File& file);
 
 // Loads the preset and applies the --set values; the same for the check
 // before rendering and for every file's own processor.

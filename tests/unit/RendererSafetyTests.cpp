@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "RendererTestSupport.h"
 #include "cli/FileRender.h"
@@ -371,4 +375,93 @@ TEST_F (RendererSafety, ReadsWhatAWavHoldsAndSaysWhenItWasCutShort)
             EXPECT_EQ ((int) summary["samples_declared"], 44100);
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+// The built vantor-render run as a child process, its stderr into a file.
+struct RendererProcess
+{
+    RendererProcess (const juce::StringArray& arguments, const juce::File& errFile)
+    {
+        std::vector<std::string> words { VANTOR_RENDER_BINARY };
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        started = ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    // The exit code, or -1 when it did not exit by itself.
+    int wait()
+    {
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    pid_t pid = 0;
+    bool started = false;
+};
+
+juce::Array<juce::File> unfinishedRendersIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, "*.vantor-partial");
+}
+} // namespace
+
+TEST_F (RendererSafety, ASignalStopsTheRunAndLeavesNoPartialFiles)
+{
+    // Long enough to be mid-render whenever the signal comes.
+    const auto takes = temp.folder.getChildFile ("takes");
+    takes.createDirectory();
+    for (const auto* name : { "long 1.wav", "long 2.wav" })
+        writeWav (takes.getChildFile (name), 1, 44100.0, 44100 * 120);
+
+    struct Case { int signal; int exitCode; const char* name; };
+    for (const auto& c : { Case { SIGTERM, 143, "SIGTERM" }, Case { SIGINT, 130, "SIGINT" }, Case { SIGHUP, 129, "SIGHUP" } })
+    {
+        const auto rendered = temp.folder.getChildFile (juce::String ("rendered-") + c.name);
+        const auto errFile = temp.folder.getChildFile ("err.txt");
+        RendererProcess child ({ "--jobs", "2", "-o", rendered.getFullPathName(), takes.getFullPathName() }, errFile);
+        ASSERT_TRUE (child.started) << VANTOR_RENDER_BINARY;
+
+        // Signalled once its temporary files exist, that is while it renders.
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (unfinishedRendersIn (rendered).isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (20);
+        EXPECT_FALSE (unfinishedRendersIn (rendered).isEmpty()) << c.name << ": the render never started";
+        ::kill (child.pid, c.signal);
+
+        EXPECT_EQ (child.wait(), c.exitCode) << c.name;
+        EXPECT_EQ (rendered.getNumberOfChildFiles (juce::File::findFiles), 0) << c.name << ": nothing left behind";
+        const auto err = errFile.loadFileAsString();
+        EXPECT_TRUE (err.contains (juce::String ("interrupted by ") + c.name)) << err;
+    }
+}
+
+TEST_F (RendererSafety, WhatAnInterruptedRenderLeftIsNeverAnInput)
+{
+    const auto takes = temp.folder.getChildFile ("takes");
+    takes.createDirectory();
+    writeWav (takes.getChildFile ("take.wav"), 1, 44100.0, 4410);
+    const auto leftOver = takes.getChildFile (".take.wav.1f3a.vantor-partial");
+    writeWav (leftOver, 1, 44100.0, 4410);
+
+    auto run = render ({ "--json", "-o", temp.folder.getChildFile ("rendered").getFullPathName(), takes.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (juce::JSON::parse (juce::String (run.out)).size(), 1) << run.out;
+
+    run = render ({ leftOver.getFullPathName(), output.getFullPathName() });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_NE (run.err.find ("what an interrupted render left"), std::string::npos) << run.err;
 }
