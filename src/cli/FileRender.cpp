@@ -89,18 +89,22 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
                          + job.output.getFullPathName() + "'");
     if (job.output.isDirectory())
         return failWith ("output '" + job.output.getFullPathName() + "' is a directory");
+    // A write-protected file is the user's word that it stays.
+    if (isWriteProtected (job.output))
+        return failWith ("output '" + job.output.getFullPathName() + "' is write-protected; make it writable or remove it to replace it");
 
     auto input = openInput (job.input);
-    if (input.reader == nullptr)
+    if (input.channels < 1 || input.channels > 2)
+    {
+        if (input.reader != nullptr || input.problem.isEmpty())
+            return failWith ("'" + inputName + "' has " + juce::String (input.channels) + " channels; mono and stereo are supported");
         return failWith ("cannot read '" + inputName + "': " + input.problem);
+    }
     auto& reader = input.reader;
 
     const auto inputChannels = (int) reader->numChannels;
     const auto sampleRate = reader->sampleRate;
     const auto totalSamples = reader->lengthInSamples;
-
-    if (inputChannels < 1 || inputChannels > 2)
-        return failWith ("'" + inputName + "' has " + juce::String (inputChannels) + " channels; mono and stereo are supported");
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
         return failWith ("'" + inputName + "' has an unsupported sample rate (" + juce::String (sampleRate) + " Hz)");
 

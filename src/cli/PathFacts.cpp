@@ -1,6 +1,7 @@
 #include "PathFacts.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vantor::Cli
 {
@@ -22,6 +23,15 @@ FileKind kindOf (const juce::File& file)
     if (S_ISSOCK (info.st_mode))
         return FileKind::socket;
     return FileKind::other;
+}
+
+bool isWriteProtected (const juce::File& file)
+{
+    struct stat info;
+    const auto* path = file.getFullPathName().toRawUTF8();
+    if (::stat (path, &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access (path, W_OK) != 0;
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

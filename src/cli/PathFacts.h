@@ -25,6 +25,10 @@ FileKind kindOf (const juce::File& file);
 // "a directory", "a FIFO (named pipe)", ... for messages.
 juce::String describe (FileKind kind);
 
+// An existing file nobody may write to (no write permission bit, whoever
+// runs the program, root included), or that this process may not write.
+bool isWriteProtected (const juce::File& file);
+
 // Two paths name the same file when they reach the same inode: through
 // symbolic links, hard links, "..", or the same name twice. Paths that do not
 // exist are the same only when they spell the same absolute path.

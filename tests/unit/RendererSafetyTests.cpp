@@ -465,3 +465,101 @@ TEST_F (RendererSafety, WhatAnInterruptedRenderLeftIsNeverAnInput)
     EXPECT_NE (run.exitCode, 0);
     EXPECT_NE (run.err.find ("what an interrupted render left"), std::string::npos) << run.err;
 }
+
+//==============================================================================
+namespace
+{
+// A WAV file written byte by byte, for headers the framework's writer never
+// makes: 64-bit float, absurd channel counts.
+void writeRawWav (const juce::File& file, int formatTag, int channels, int bits, bool extensible, const juce::MemoryBlock& data)
+{
+    juce::MemoryOutputStream header;
+    const auto formatBytes = extensible ? 40 : 16;
+    header.write ("RIFF", 4);
+    header.writeInt ((int) (4 + 8 + formatBytes + 8 + data.getSize()));
+    header.write ("WAVEfmt ", 8);
+    header.writeInt (formatBytes);
+    header.writeShort ((short) (extensible ? 0xfffe : formatTag));
+    header.writeShort ((short) channels);
+    header.writeInt (44100);
+    header.writeInt (44100 * (channels & 0xffff) * bits / 8);
+    header.writeShort ((short) ((channels & 0xffff) * bits / 8));
+    header.writeShort ((short) bits);
+    if (extensible)
+    {
+        header.writeShort (22);
+        header.writeShort ((short) bits);
+        header.writeInt (0);
+        // KSDATAFORMAT_SUBTYPE_*: the tag, then a fixed tail.
+        const unsigned char tail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        header.writeShort ((short) formatTag);
+        header.write (tail, sizeof (tail));
+    }
+    header.write ("data", 4);
+    header.writeInt ((int) data.getSize());
+    header.write (data.getData(), data.getSize());
+    ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
+}
+
+juce::MemoryBlock readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+TEST_F (RendererSafety, ReadsByContentIncluding64BitFloatAndNamesWhatItRefuses)
+{
+    // A sine as 32-bit float, as 64-bit float (plain and extensible) and as a
+    // WAV named .aiff: every one renders exactly like the 32-bit original.
+    constexpr int samples = 4410;
+    juce::AudioBuffer<float> sine (1, samples);
+    TestSupport::fillSine (sine, 0, 440.0, 44100.0, 0.5f);
+    const auto float32 = temp.folder.getChildFile ("float32.wav");
+    writeBuffer (float32, sine, 44100.0, 32);
+    juce::MemoryOutputStream doubles;
+    for (int i = 0; i < samples; ++i)
+        doubles.writeDouble ((double) sine.getSample (0, i));
+    const auto float64 = temp.folder.getChildFile ("float64.wav");
+    const auto float64Extensible = temp.folder.getChildFile ("float64x.wav");
+    writeRawWav (float64, 3, 1, 64, false, doubles.getMemoryBlock());
+    writeRawWav (float64Extensible, 3, 1, 64, true, doubles.getMemoryBlock());
+    const auto misnamed = temp.folder.getChildFile ("really a wav.aiff");
+    ASSERT_TRUE (float32.copyFileTo (misnamed));
+
+    const auto reference = temp.folder.getChildFile ("reference.wav");
+    ASSERT_EQ (render ({ "--quiet", "--format", "wav32f", float32.getFullPathName(), reference.getFullPathName() }).exitCode, 0);
+    for (const auto& input : { float64, float64Extensible, misnamed })
+    {
+        const auto run = render ({ "--quiet", "--format", "wav32f", input.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << input.getFileName() << ": " << run.err;
+        EXPECT_EQ (readBytes (output), readBytes (reference)) << input.getFileName();
+    }
+
+    // Refusals name what they refuse.
+    const auto manyChannels = temp.folder.getChildFile ("many.wav");
+    writeRawWav (manyChannels, 1, 65535, 16, false, juce::MemoryBlock (65535 * 2 * 4, true));
+    const auto noChannels = temp.folder.getChildFile ("none.wav");
+    writeRawWav (noChannels, 1, 0, 16, false, juce::MemoryBlock (64, true));
+    const auto threeChannels = temp.folder.getChildFile ("three.wav");
+    writeWav (threeChannels, 3, 44100.0, 100);
+    const auto locked = temp.folder.getChildFile ("locked.wav");
+    locked.replaceWithText ("a render the user wants kept");
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0444), 0);
+
+    struct Case { juce::File input, output; const char* expected; };
+    for (const auto& c : { Case { manyChannels, output, "has 65535 channels; mono and stereo are supported" },
+                           Case { noChannels, output, "has 0 channels; mono and stereo are supported" },
+                           Case { threeChannels, output, "has 3 channels; mono and stereo are supported" },
+                           Case { temp.folder, output, "it is a directory, not a regular file" },
+                           Case { mono, locked, "is write-protected" } })
+    {
+        const auto run = render ({ c.input.getFullPathName(), c.output.getFullPathName() });
+        EXPECT_NE (run.exitCode, 0) << c.expected;
+        EXPECT_NE (run.err.find (c.expected), std::string::npos) << run.err;
+        EXPECT_EQ (lineCount (run.err), 1) << run.err;
+    }
+    EXPECT_EQ (locked.loadFileAsString(), "a render the user wants kept");
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0644);
+}
