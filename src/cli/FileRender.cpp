@@ -94,12 +94,10 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
         return failWith ("output '" + job.output.getFullPathName() + "' is write-protected; make it writable or remove it to replace it");
 
     auto input = openInput (job.input);
-    if (input.channels < 1 || input.channels > 2)
-    {
-        if (input.reader != nullptr || input.problem.isEmpty())
-            return failWith ("'" + inputName + "' has " + juce::String (input.channels) + " channels; mono and stereo are supported");
+    if (input.reader == nullptr && input.problem.isNotEmpty())
         return failWith ("cannot read '" + inputName + "': " + input.problem);
-    }
+    if (input.reader == nullptr || input.channels < 1 || input.channels > 2)
+        return failWith ("'" + inputName + "' has " + juce::String (input.channels) + " channels; mono and stereo are supported");
     auto& reader = input.reader;
 
     const auto inputChannels = (int) reader->numChannels;

@@ -542,6 +542,9 @@ TEST_F (RendererSafety, ReadsByContentIncluding64BitFloatAndNamesWhatItRefuses)
     writeRawWav (manyChannels, 1, 65535, 16, false, juce::MemoryBlock (65535 * 2 * 4, true));
     const auto noChannels = temp.folder.getChildFile ("none.wav");
     writeRawWav (noChannels, 1, 0, 16, false, juce::MemoryBlock (64, true));
+    // A mono header of a kind nothing here decodes (ADPCM).
+    const auto adpcm = temp.folder.getChildFile ("adpcm.wav");
+    writeRawWav (adpcm, 2, 1, 4, false, juce::MemoryBlock (64, true));
     const auto threeChannels = temp.folder.getChildFile ("three.wav");
     writeWav (threeChannels, 3, 44100.0, 100);
     const auto locked = temp.folder.getChildFile ("locked.wav");
@@ -552,6 +555,7 @@ TEST_F (RendererSafety, ReadsByContentIncluding64BitFloatAndNamesWhatItRefuses)
     for (const auto& c : { Case { manyChannels, output, "has 65535 channels; mono and stereo are supported" },
                            Case { noChannels, output, "has 0 channels; mono and stereo are supported" },
                            Case { threeChannels, output, "has 3 channels; mono and stereo are supported" },
+                           Case { adpcm, output, "not an audio file this build can decode" },
                            Case { temp.folder, output, "it is a directory, not a regular file" },
                            Case { mono, locked, "is write-protected" } })
     {
