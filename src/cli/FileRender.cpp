@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cmath>
 
+#include "InputReader.h"
 #include "Loudness.h"
 #include "ParameterText.h"
+#include "PathFacts.h"
+#include "WavHeader.h"
 
 namespace Vantor::Cli
 {
@@ -14,13 +17,19 @@ namespace
 // and the networks have settled when its first sample arrives.
 constexpr double preRollSeconds = 0.5;
 
-bool isSameFile (const juce::File& a, const juce::File& b)
+// Beside the target, so it can replace it by renaming.
+juce::File temporaryFileFor (const juce::File& target)
 {
-    if (a == b)
-        return true;
-    return a.existsAsFile() && b.existsAsFile() && a.getLinkedTarget() == b.getLinkedTarget();
+    juce::Random random;
+    return target.getSiblingFile ("." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64())
+                                  + unfinishedRenderSuffix);
 }
 } // namespace
+
+bool isUnfinishedRender (const juce::File& file)
+{
+    return file.getFileName().endsWith (unfinishedRenderSuffix);
+}
 
 std::optional<Failure> configure (MainProcessor& processor, const Options& options)
 {
@@ -48,14 +57,7 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
     return applyAssignments (processor, options.assignments);
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
-}
-
-Result renderFile (const Options& options, const Job& job, Progress& progress)
+Result renderFile (const Options& options, const Job& job, Progress& progress, const OutputOpener& open)
 {
     Result result;
     result.job = job;
@@ -64,10 +66,20 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
         result.error = message;
         return result;
     };
+    const auto stopped = [&job, &result]
+    {
+        result.interrupted = job.stopSignal != nullptr && job.stopSignal->load() != 0;
+        return result.interrupted;
+    };
 
     const auto& inputName = job.inputName;
-    if (! job.input.existsAsFile())
+    // Only regular files are opened: a FIFO or a device would block the run.
+    if (const auto kind = kindOf (job.input); kind == FileKind::missing)
         return failWith ("cannot read '" + inputName + "': no such file");
+    else if (kind != FileKind::regular)
+        return failWith ("cannot read '" + inputName + "': it is " + describe (kind) + ", not a regular file");
+    if (isUnfinishedRender (job.input))
+        return failWith ("cannot read '" + inputName + "': it is what an interrupted render left, not a take");
     if (isSameFile (job.input, job.output))
         return failWith ("output would overwrite the input '" + inputName + "'");
 
@@ -77,17 +89,20 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
                          + job.output.getFullPathName() + "'");
     if (job.output.isDirectory())
         return failWith ("output '" + job.output.getFullPathName() + "' is a directory");
+    // A write-protected file is the user's word that it stays.
+    if (isWriteProtected (job.output))
+        return failWith ("output '" + job.output.getFullPathName() + "' is write-protected; make it writable or remove it to replace it");
 
-    auto reader = openReader (job.input);
-    if (reader == nullptr)
-        return failWith ("cannot read '" + inputName + "': not an audio file this build can decode");
+    auto input = openInput (job.input);
+    if (input.reader == nullptr && input.problem.isNotEmpty())
+        return failWith ("cannot read '" + inputName + "': " + input.problem);
+    if (input.reader == nullptr || input.channels < 1 || input.channels > 2)
+        return failWith ("'" + inputName + "' has " + juce::String (input.channels) + " channels; mono and stereo are supported");
+    auto& reader = input.reader;
 
     const auto inputChannels = (int) reader->numChannels;
     const auto sampleRate = reader->sampleRate;
     const auto totalSamples = reader->lengthInSamples;
-
-    if (inputChannels < 1 || inputChannels > 2)
-        return failWith ("'" + inputName + "' has " + juce::String (inputChannels) + " channels; mono and stereo are supported");
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
         return failWith ("'" + inputName + "' has an unsupported sample rate (" + juce::String (sampleRate) + " Hz)");
 
@@ -106,9 +121,9 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
     if (! job.output.getParentDirectory().isDirectory())
         return failWith ("cannot write '" + job.output.getFullPathName() + "': its folder does not exist");
 
-    juce::TemporaryFile temporary (job.output);
-    std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
-    if (stream == nullptr || stream->failedToOpen())
+    juce::TemporaryFile temporary (job.output, temporaryFileFor (job.output));
+    auto file = open (temporary.getFile());
+    if (file == nullptr)
         return failWith ("cannot write '" + job.output.getFullPathName() + "': permission denied or read-only location");
 
     std::unique_ptr<juce::AudioFormat> audioFormat;
@@ -116,11 +131,14 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
         audioFormat = std::make_unique<juce::FlacAudioFormat>();
     else
         audioFormat = std::make_unique<juce::WavAudioFormat>();
+    auto lent = std::make_unique<LentStream> (*file);
+    auto* written = lent.get();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
+        audioFormat->createWriterFor (lent.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
     if (writer == nullptr)
         return failWith ("cannot write '" + job.output.getFullPathName() + "' as " + format.name + " at this sample rate");
-    stream.release(); // the writer owns the stream now
+    lent.release(); // the writer owns it now
+    juce::int64 samplesWritten = 0;
 
     const auto started = std::chrono::steady_clock::now();
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
@@ -131,6 +149,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
         buffer.setSize (channels, (int) juce::jmin ((juce::int64) options.blockSize, preRoll - done), false, false, true);
         buffer.clear();
         processor.processBlock (buffer, midi);
+        if (stopped())
+            return failWith ("interrupted");
     }
 
     // Aligned, the first `latency` samples out are dropped and as many
@@ -141,6 +161,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
 
     for (juce::int64 position = 0; position < totalSamples + latency; position += options.blockSize)
     {
+        if (stopped())
+            return failWith ("interrupted");
         const auto length = (int) juce::jmin ((juce::int64) options.blockSize, totalSamples + latency - position);
         buffer.setSize (channels, length, false, false, true);
         buffer.clear();
@@ -169,16 +191,34 @@ Result renderFile (const Options& options, const Job& job, Progress& progress)
 
         if (! writer->writeFromAudioSampleBuffer (buffer, skip, keep))
             return failWith ("cannot write '" + job.output.getFullPathName() + "': disk full or write error");
+        samplesWritten += keep;
 
         progress.advance (keep);
     }
 
+    // The writer's last buffer and its header reach the file as it closes.
+    const auto writeFailed = [&job, &failWith] (const juce::String& why)
+    { return failWith ("cannot write '" + job.output.getFullPathName() + "': " + why + "; the old file is left as it was"); };
     writer.reset();
+    const auto end = written->getEnd();
+    if (const auto closed = file->close(); closed.failed())
+        return writeFailed (closed.getErrorMessage().toLowerCase());
+    if (const auto size = temporary.getFile().getSize(); size != end)
+        return writeFailed ("only " + juce::String (size) + " of " + juce::String (end) + " bytes reached the disk (is it full?)");
+    if (juce::String (format.extension) == "wav")
+    {
+        const auto header = readWavHeader (temporary.getFile());
+        const auto expected = samplesWritten * channels * (format.bitsPerSample / 8);
+        if (! header || header->declaredDataBytes != expected || header->presentDataBytes() != expected)
+            return writeFailed ("the written file does not hold what its header says");
+    }
     if (! temporary.overwriteTargetFileWithTemporary())
         return failWith ("cannot write '" + job.output.getFullPathName() + "': could not replace the file");
 
     const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     result.durationSeconds = (double) totalSamples / sampleRate;
+    result.samplesRead = totalSamples;
+    result.samplesDeclared = input.declaredSamples;
     result.realtimeFactor = elapsed > 0.0 ? result.durationSeconds / elapsed : 0.0;
     result.peakDb = juce::Decibels::gainToDecibels (peak, -120.0f);
     result.loudnessLufs = loudness.getIntegratedLoudness();

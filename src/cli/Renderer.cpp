@@ -11,7 +11,8 @@
 
 namespace Vantor::Cli
 {
-int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal,
+                 const std::atomic<int>* stopSignal)
 {
     Options options;
     if (auto failure = parseOptions (arguments, options))
@@ -44,6 +45,6 @@ int runRenderer (const juce::StringArray& arguments, std::ostream& out, std::ost
     if (auto failure = configure (processor, options))
         return fail (err, failure->message);
 
-    return runJobs (options, juce::File::getCurrentWorkingDirectory(), out, err, errIsTerminal);
+    return runJobs (options, juce::File::getCurrentWorkingDirectory(), out, err, errIsTerminal, stopSignal);
 }
 } // namespace Vantor::Cli
