@@ -14,7 +14,10 @@
 #     wrapper's buffer mapper (in juce_VST3Common.h) copied it, and with it a
 #     vector, on every processed block, so the audio thread allocated once a
 #     block (the framework takes a reference from 7.0.6 on). The wrapper
-#     includes a patched copy of that header instead.
+#     includes a patched copy of that header instead;
+#  4. a switch set by the host to a value between 0 and 1 keeps 0 or 1 in the
+#     wrapper's controller as well as in the plug-in: the controller kept the
+#     host's 0.54, so the host read 0.54 before saving and 1 after restoring.
 # Configuring fails if the framework's file no longer matches, so a newer
 # framework cannot silently drop the patch.
 
@@ -164,7 +167,22 @@ function(vantor_patch_vst3_wrapper)
     void setJucePrivateStateInformation (const void* data, int sizeInBytes)
 ]=])
 
-    foreach(part trailer tree checker)
+    set(switch_before [=[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+]=])
+    set(switch_after [=[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+
+            // Vantor patch: a switch is on or off, here as in the plug-in.
+            if (param.isBoolean())
+                v = v >= 0.5 ? 1.0 : 0.0;
+]=])
+
+    foreach(part trailer tree checker switch)
         string(FIND "${patched}" "${${part}_before}" position)
         if(position EQUAL -1)
             message(FATAL_ERROR "VST3 wrapper patch: '${part}' no longer matches ${wrapper}")
