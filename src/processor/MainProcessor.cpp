@@ -64,8 +64,9 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 
     reset();
 
-    // The cabinet reads its responses on its own thread; waiting for them here
-    // means the first block already plays the chosen cabinet.
+    // The cabinet reads its responses on the shared background worker;
+    // waiting for them here means the first block already plays the chosen
+    // cabinet.
     getCabinet().waitUntilIdle();
 }
 
