@@ -131,8 +131,8 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
         audioFormat = std::make_unique<juce::FlacAudioFormat>();
     else
         audioFormat = std::make_unique<juce::WavAudioFormat>();
-    auto lent = std::make_unique<LentStream> (*file);
-    auto* written = lent.get();
+    juce::int64 end = 0;
+    auto lent = std::make_unique<LentStream> (*file, end);
     std::unique_ptr<juce::AudioFormatWriter> writer (
         audioFormat->createWriterFor (lent.get(), sampleRate, (unsigned int) channels, format.bitsPerSample, {}, 0));
     if (writer == nullptr)
@@ -200,7 +200,6 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
     const auto writeFailed = [&job, &failWith] (const juce::String& why)
     { return failWith ("cannot write '" + job.output.getFullPathName() + "': " + why + "; the old file is left as it was"); };
     writer.reset();
-    const auto end = written->getEnd();
     if (const auto closed = file->close(); closed.failed())
         return writeFailed (closed.getErrorMessage().toLowerCase());
     if (const auto size = temporary.getFile().getSize(); size != end)

@@ -25,11 +25,16 @@ using OutputOpener = std::function<std::unique_ptr<OutputFile> (const juce::File
 std::unique_ptr<OutputFile> openOutputFile (const juce::File& file);
 
 // What an audio writer is handed: it deletes its stream, and the file must
-// outlive it to be closed and checked. Counts how far the writer wrote.
+// outlive it to be closed and checked. Counts how far the writer wrote into
+// a number its lender owns, as the writer's last flush happens while the
+// writer (and with it this stream) is being deleted.
 class LentStream final : public juce::OutputStream
 {
 public:
-    explicit LentStream (juce::OutputStream& target) : file (target) {}
+    LentStream (juce::OutputStream& target, juce::int64& furthestByteWritten)
+        : file (target), end (furthestByteWritten)
+    {
+    }
 
     void flush() override { file.flush(); }
     bool setPosition (juce::int64 position) override { return file.setPosition (position); }
@@ -42,11 +47,9 @@ public:
         return ok;
     }
 
-    // The size the file must have once closed: its furthest written byte.
-    juce::int64 getEnd() const { return end; }
-
 private:
     juce::OutputStream& file;
-    juce::int64 end = 0;
+    // The size the file must have once closed: its furthest written byte.
+    juce::int64& end;
 };
 } // namespace Vantor::Cli
