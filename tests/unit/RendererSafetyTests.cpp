@@ -482,7 +482,8 @@ void writeRawWav (const juce::File& file, int formatTag, int channels, int bits,
     header.writeShort ((short) (extensible ? 0xfffe : formatTag));
     header.writeShort ((short) channels);
     header.writeInt (44100);
-    header.writeInt (44100 * (channels & 0xffff) * bits / 8);
+    // A hostile channel count makes the byte rate overflow 32 bits: it is written wrapped, as such a file would hold it.
+    header.writeInt ((int) (juce::uint32) (44100LL * (channels & 0xffff) * bits / 8));
     header.writeShort ((short) ((channels & 0xffff) * bits / 8));
     header.writeShort ((short) bits);
     if (extensible)
