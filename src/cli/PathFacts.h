@@ -2,28 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/FileKind.h"
+
 namespace Vantor::Cli
 {
-// What the file system says about a path, asked without opening it: opening a
-// FIFO or a device to find out what it is would block or have side effects.
-enum class FileKind
-{
-    missing,
-    regular,
-    directory,
-    fifo,
-    characterDevice,
-    blockDevice,
-    socket,
-    other
-};
-
-// Follows symbolic links, so a link to a regular file is a regular file and a
-// dangling link is missing.
-FileKind kindOf (const juce::File& file);
-
-// "a directory", "a FIFO (named pipe)", ... for messages.
-juce::String describe (FileKind kind);
+// The kind of a path, asked without opening it (core/FileKind.h).
+using Files::FileKind;
+using Files::kindOf;
+using Files::describe;
 
 // An existing file nobody may write to (no write permission bit, whoever
 // runs the program, root included), or that this process may not write.

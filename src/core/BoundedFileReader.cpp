@@ -1,4 +1,5 @@
 #include "BoundedFileReader.h"
+#include "FileKind.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -9,14 +10,12 @@
 
 namespace Vantor::Files
 {
-#if JUCE_WINDOWS
 bool isRegularFile (const juce::File& file)
 {
-    // Device names are refused by name where they matter; the file system has
-    // no FIFOs a plain open would block on.
-    return file.existsAsFile();
+    return kindOf (file) == FileKind::regular;
 }
 
+#if JUCE_WINDOWS
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maximumBytes)
 {
     if (maximumBytes < 0 || ! isRegularFile (file) || file.getSize() > maximumBytes)
@@ -32,13 +31,6 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::
     return content;
 }
 #else
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return file.getFullPathName().isNotEmpty()
-           && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::int64 maximumBytes)
 {
     if (maximumBytes < 0 || ! isRegularFile (file))

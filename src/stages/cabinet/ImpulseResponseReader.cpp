@@ -1,11 +1,8 @@
 #include "ImpulseResponseReader.h"
+#include "core/FileKind.h"
 
 #include <cmath>
 #include <cstring>
-
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
 
 #if VANTOR_HAS_BINARY_DATA
  #include "BinaryData.h"
@@ -31,20 +28,14 @@ ImpulseResponseReader::ImpulseResponseReader()
 
 juce::String ImpulseResponseReader::checkBeforeOpening (const juce::File& file)
 {
-#if JUCE_WINDOWS
-    if (! file.existsAsFile())
+    // Nothing here opens the file: a link to a regular file is read, a link
+    // to a device or a FIFO is not.
+    const auto kind = Vantor::Files::kindOf (file);
+    if (kind == Vantor::Files::FileKind::missing)
         return "it could not be found";
-    const auto sizeInBytes = file.getSize();
-#else
-    // stat follows links, so a link to a regular file is read and a link to
-    // a device is not; nothing here opens the file.
-    struct stat information {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &information) != 0)
-        return "it could not be found";
-    if (! S_ISREG (information.st_mode))
+    if (kind != Vantor::Files::FileKind::regular)
         return "it is not a regular file";
-    const auto sizeInBytes = (juce::int64) information.st_size;
-#endif
+    const auto sizeInBytes = file.getSize();
 
     if (sizeInBytes <= 0)
         return "it is empty";
