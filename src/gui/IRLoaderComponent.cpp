@@ -203,17 +203,20 @@ void IRLoaderComponent::chooseExternalFile()
 
 void IRLoaderComponent::buttonClicked (juce::Button* button)
 {
-    const auto direction = button == &previousButton ? -1 : button == &nextButton ? 1 : 0;
+    if (button == &previousButton)
+        step (-1);
+    else if (button == &nextButton)
+        step (1);
+}
 
-    if (direction == 0)
-        return;
+void IRLoaderComponent::step (int direction)
+{
+    const auto next = selection.step (direction, menu.getCombo().getSelectedItemIndex());
 
-    const auto step = selection.step (direction, menu.getCombo().getSelectedItemIndex());
-
-    if (step.file.isNotEmpty())
-        setExternalIR (step.file);
+    if (next.file.isNotEmpty())
+        setExternalIR (next.file);
     else
-        selectItemAsync (step.choice);
+        selectItemAsync (next.choice);
 }
 
 void IRLoaderComponent::leftExternalIRChanged (ImpulseResponseProcessor&, juce::String path)
@@ -248,12 +251,13 @@ void IRLoaderComponent::showWhatPlays()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto status = cabinet.getStatus (side == leftSide);
-    const auto shown = selection.showPlaying ({ status.externalPath, status.builtInChoice, status.problem, status.problemCount },
+    const auto shown = selection.showPlaying ({ status.externalPath, status.builtInChoice, status.problem, status.problemCount,
+                                                status.newerPathWaiting },
                                               menu.getCombo().getSelectedItemIndex());
 
     if (shown.showFile)
         showExternalEntryText (true);
-    else if (IRCatalogue::isBuiltIn (status.builtInChoice))
+    else if (IRCatalogue::isBuiltIn (status.builtInChoice) && ! status.newerPathWaiting)
         showExternalEntryText (false);
 
     if (shown.selectChoice >= 0)

@@ -62,6 +62,10 @@ public:
     // The file's name as shown in the menu, for paths of any platform.
     static juce::String displayNameForPath (const juce::String& fullPath) { return IRSelection::displayNameForPath (fullPath); }
 
+    // What the arrows do (direction -1 or 1): through the files beside the
+    // one in use, else through the built-in list.
+    void step (int direction);
+
     AttachedCombo::ComboWithItems& getMenu() noexcept { return menu.getCombo(); }
     juce::TextButton& getPreviousButton() noexcept { return previousButton; }
     juce::TextButton& getNextButton() noexcept { return nextButton; }

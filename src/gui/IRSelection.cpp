@@ -114,6 +114,15 @@ IRSelection::Shown IRSelection::showPlaying (const Playing& playing, int shownCh
         shown.message = playing.problem;
     }
 
+    // What plays now is about to be replaced by the panel's newer choice
+    // (clicked while the last one loaded): moving back to it would undo the
+    // click, and the next step would start from the wrong file.
+    if (playing.newerPathWaiting)
+    {
+        shown.showFile = currentExternalPath.isNotEmpty();
+        return shown;
+    }
+
     if (playing.externalPath.isNotEmpty())
     {
         if (playing.externalPath != currentExternalPath)

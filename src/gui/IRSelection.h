@@ -63,6 +63,7 @@ public:
         int builtInChoice = -1;             // the built-in entry that plays when no file does, or -1
         juce::String problem;               // the latest trouble with the side's files
         juce::uint32 problemCount = 0;      // grows with every problem met
+        bool newerPathWaiting = false;      // a newer choice is still being read
     };
 
     struct Shown

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "GuiTestHelpers.h"
+#include "core/BackgroundWorker.h"
 #include "gui/MainEditor.h"
 #include "support/TestSupport.h"
 
@@ -494,10 +495,63 @@ TEST_F (IRLoader, ArrowsStepThroughTheWavFilesBesideTheLoadedOne)
     {
         click (*button);
         EXPECT_EQ (processor->getCabinet().getLeftExternalIR(), irs.getChildFile (expected).getFullPathName());
-        EXPECT_EQ (menu().getText(), expected);
+        EXPECT_EQ (menu().getText(), juce::String (expected));
     }
     EXPECT_EQ (openDialogs(), 0u);
     EXPECT_EQ (leftIndex(), 20) << "stepping through files leaves the index alone";
+}
+
+// Keeps the shared worker busy until it goes, so a reload asked for meanwhile waits.
+struct WorkerHold
+{
+    WorkerHold()
+    {
+        task.request();
+        started.wait (5000);
+    }
+    ~WorkerHold() { release.signal(); }
+
+    juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
+    juce::WaitableEvent started, release;
+    Vantor::BackgroundWorker::Task task { *worker, [this]
+                                          {
+                                              started.signal();
+                                              release.wait (10000);
+                                          } };
+};
+
+TEST_F (IRLoader, AClickWhileTheLastFileIsStillArrivingIsNotUndone)
+{
+    const auto irs = folder.folder.getChildFile ("irs");
+    irs.createDirectory();
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        writeWav (irs.getChildFile (name));
+    auto& cabinet = processor->getCabinet();
+
+    playerChooses (20);
+    dialogs->answer (irs.getChildFile ("b.wav"));
+    ASSERT_TRUE (cabinet.waitUntilIdle());
+    GuiTest::runPendingMessages();
+
+    // c is read and its news posted, but not yet delivered, when the player
+    // clicks on to a; a cannot be read before that news arrives.
+    click (left().getNextButton());
+    ASSERT_TRUE (cabinet.waitUntilIdle());
+    {
+        WorkerHold hold;
+        left().step (1); // as the arrow does, at once (a click is a posted message)
+        GuiTest::runPendingMessages();
+        EXPECT_EQ (cabinet.getStatus (true).externalPath, irs.getChildFile ("c.wav").getFullPathName());
+        EXPECT_EQ (menu().getText(), juce::String ("a.wav"));
+        EXPECT_EQ (left().getCurrentExternalPath(), irs.getChildFile ("a.wav").getFullPathName());
+    }
+
+    ASSERT_TRUE (cabinet.waitUntilIdle());
+    GuiTest::runPendingMessages();
+    EXPECT_EQ (cabinet.getStatus (true).externalPath, irs.getChildFile ("a.wav").getFullPathName());
+    EXPECT_EQ (menu().getText(), juce::String ("a.wav"));
+    click (left().getPreviousButton());
+    EXPECT_EQ (cabinet.getLeftExternalIR(), irs.getChildFile ("c.wav").getFullPathName()) << "a step starts from a";
 }
 
 TEST_F (IRLoader, DisplayNamesUseThePlatformsPathRules)

@@ -23,6 +23,7 @@ bool ImpulseResponseLoader::setExternalPath (bool leftSide, const juce::String& 
     if (storedPath == fullPath)
         return false;
     storedPath = fullPath;
+    ++(leftSide ? leftPathChanges : rightPathChanges);
     return true;
 }
 
@@ -35,7 +36,9 @@ juce::String ImpulseResponseLoader::getExternalPath (bool leftSide) const
 ImpulseResponseLoader::Status ImpulseResponseLoader::getStatus (bool leftSide) const
 {
     const std::lock_guard<std::mutex> lock (externalPathLock);
-    return leftSide ? leftStatus : rightStatus;
+    auto status = leftSide ? leftStatus : rightStatus;
+    status.newerPathWaiting = (leftSide ? leftStatusAnswers != leftPathChanges : rightStatusAnswers != rightPathChanges);
+    return status;
 }
 
 void ImpulseResponseLoader::request (int leftChoice, int rightChoice) noexcept
@@ -64,17 +67,20 @@ bool ImpulseResponseLoader::waitForRequested (int timeoutMilliseconds)
 void ImpulseResponseLoader::runReloadPass()
 {
     juce::String leftExternal, rightExternal;
+    juce::uint32 leftChange = 0, rightChange = 0;
     {
         const std::lock_guard<std::mutex> lock (externalPathLock);
         leftExternal = leftExternalPath;
         rightExternal = rightExternalPath;
+        leftChange = leftPathChanges;
+        rightChange = rightPathChanges;
     }
 
     // The sides are read on their own: a file one side cannot use changes
     // nothing for the other.
     PendingImpulseResponse left, right;
-    const auto leftChanged = readSide (true, leftExternal, leftChoiceToLoad.load(), left);
-    const auto rightChanged = readSide (false, rightExternal, rightChoiceToLoad.load(), right);
+    const auto leftChanged = readSide (true, leftExternal, leftChange, leftChoiceToLoad.load(), left);
+    const auto rightChanged = readSide (false, rightExternal, rightChange, rightChoiceToLoad.load(), right);
 
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
@@ -115,8 +121,8 @@ void recordProblem (ImpulseResponseLoader::Status& status, const juce::String& p
 }
 } // namespace
 
-bool ImpulseResponseLoader::readSide (bool leftSide, const juce::String& externalPath, int choice,
-                                      PendingImpulseResponse& destination)
+bool ImpulseResponseLoader::readSide (bool leftSide, const juce::String& externalPath, juce::uint32 pathChange,
+                                      int choice, PendingImpulseResponse& destination)
 {
     const auto before = getStatus (leftSide);
     auto after = before;
@@ -167,11 +173,16 @@ bool ImpulseResponseLoader::readSide (bool leftSide, const juce::String& externa
     if (letGo)
         letGoOf (leftSide, externalPath, after.externalPath);
 
+    auto answersNewerPath = false;
     {
         const std::lock_guard<std::mutex> lock (externalPathLock);
         (leftSide ? leftStatus : rightStatus) = after;
+        auto& answered = leftSide ? leftStatusAnswers : rightStatusAnswers;
+        answersNewerPath = answered != pathChange;
+        answered = pathChange;
     }
-    return after != before;
+    // A panel that kept the newer choice while it waited hears of it too.
+    return after != before || answersNewerPath;
 }
 
 bool ImpulseResponseLoader::readBuiltIn (int choice, PendingImpulseResponse& destination, Status& status)

@@ -41,6 +41,9 @@ public:
         // Counts the problems met, so each one can be shown once: a file
         // refused twice counts twice, a missing file met on every reload once.
         juce::uint32 problemCount = 0;
+        // A path set after this status was read waits for the worker: what
+        // plays is about to change, so a panel keeps showing the newer choice.
+        bool newerPathWaiting = false;
 
         bool playsSomething() const noexcept { return externalPath.isNotEmpty() || builtInChoice != noImpulseResponse; }
         bool operator== (const Status& other) const
@@ -123,7 +126,8 @@ private:
 
     void runReloadPass();
     // Reads what one side is to play; returns whether its status changed.
-    bool readSide (bool leftSide, const juce::String& externalPath, int choice, PendingImpulseResponse& destination);
+    bool readSide (bool leftSide, const juce::String& externalPath, juce::uint32 pathChange, int choice,
+                   PendingImpulseResponse& destination);
     bool readBuiltIn (int choice, PendingImpulseResponse& destination, Status& status);
     void letGoOf (bool leftSide, const juce::String& unusablePath, const juce::String& playingPath);
 
@@ -132,8 +136,12 @@ private:
 
     mutable std::mutex externalPathLock;
     juce::String leftExternalPath, rightExternalPath;
+    // Counts the changes of each stored path; guarded by externalPathLock.
+    juce::uint32 leftPathChanges = 0, rightPathChanges = 0;
     // Written by the worker, read by anyone; guarded by externalPathLock.
     Status leftStatus, rightStatus;
+    // The path change each status answers; guarded by externalPathLock.
+    juce::uint32 leftStatusAnswers = 0, rightStatusAnswers = 0;
 
     const StatusCallback statusChanged;
 
