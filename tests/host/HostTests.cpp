@@ -478,9 +478,7 @@ TEST_F (HostedPlugin, ReportsTheLatencyItHasAtEveryRate)
 {
     ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
     automate (*instance, "EQ - Enabled", 0.0f);
-    // The cabinet is off: its convolution's FFTW transforms allocate scratch
-    // memory (fftwf_malloc) on every block, a fault of their own that the
-    // operator new counter of the unit tests cannot see.
+    // The cabinet is off: its response would smear the click being timed.
     automate (*instance, "IR Loader - Enabled", 0.0f);
     automate (*instance, "Amp - Gate", 1.0f); // fully open
 
@@ -592,7 +590,7 @@ TEST_F (HostedPlugin, SurvivesDamagedStateBlocks)
 // A session of sixteen tracks, each with the plug-in on it, prepared as a host
 // prepares them: the instances share the plug-in's background threads
 // instead of each bringing its own.
-TEST_F (HostedPlugin, SixteenInstancesStartNoThreadsButAConvolutionQueueEach)
+TEST_F (HostedPlugin, SixteenInstancesStartNoThreadsOfTheirOwn)
 {
     if (! TestSupport::countProcessThreads().has_value())
         GTEST_SKIP() << "this system does not list a process's threads";
@@ -617,12 +615,9 @@ TEST_F (HostedPlugin, SixteenInstancesStartNoThreadsButAConvolutionQueueEach)
     }
 
     const auto during = TestSupport::countProcessThreadsOnceSettled();
-    // The framework's convolution queue is the one thread an instance keeps
-    // (its queue takes commands from one thread at a time); nothing else.
-    constexpr int convolutionQueuesPerInstance = 1;
     RecordProperty ("threadsWithOneInstance", before);
     RecordProperty ("threadsWithSeventeenInstances", during);
-    EXPECT_LE (during - before, instancesInASession * convolutionQueuesPerInstance)
+    EXPECT_LE (during, before)
         << "further instances started threads of their own: " << before << " threads with one instance, "
         << during << " with " << instancesInASession + 1;
 
@@ -657,19 +652,22 @@ TEST_F (HostedPlugin, ProcessingNeverAllocatesThroughTheVst3)
     juce::AudioBuffer<float> buffer (2, 512);
     int blockIndex = 0;
 
-    // The cabinet is off: its convolution's FFTW transforms allocate scratch
-    // memory (fftwf_malloc) on every block, a fault of their own that the
-    // operator new counter of the unit tests cannot see.
-    automate (*instance, "IR Loader - Enabled", 0.0f);
+    // Both cabinet paths on; the left one changes cabinet now and then, so
+    // blocks take new responses over and cross-fade to them.
+    automate (*instance, "Right IR Prcoessor Enabled", 1.0f);
     for (int i = 0; i < 8; ++i)
         blockRms (*instance, buffer, blockIndex, 48000.0);
 
     size_t allocations = 0;
     for (int i = 0; i < 400; ++i)
     {
+        if (i % 50 == 0)
+            automate (*instance, "Left IR", (float) ((i / 50) % 5) / 20.0f);
         HeapCounter::Scope scope;
         blockRms (*instance, buffer, blockIndex, 48000.0);
         allocations += scope.allocations();
+        if (i % 50 == 0)
+            juce::Thread::sleep (20); // time for the worker to make the new response ready
     }
     EXPECT_EQ (allocations, 0u);
 }

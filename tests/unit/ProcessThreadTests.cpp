@@ -1,19 +1,16 @@
 // Many instances in one session must not each bring threads of their own:
-// the cabinets of every instance read their responses on one shared worker.
-// The framework's convolution queue is the one thread an instance keeps: its
-// queue takes commands from one thread at a time, so instances that hosts
-// may run on different audio threads cannot share one.
+// the cabinets of every instance read and prepare their responses on one
+// shared worker.
 #include "support/TestSupport.h"
 #include "support/ThreadCount.h"
 
 namespace
 {
 constexpr int sharedWorkerThreads = 1;
-constexpr int convolutionQueuesPerInstance = 1;
 constexpr int instancesInASession = 16;
 } // namespace
 
-TEST (Concurrency, SixteenProcessorsShareOneWorkerAndKeepOneConvolutionQueueEach)
+TEST (Concurrency, SixteenProcessorsShareOneWorkerAndStartNoThreadOfTheirOwn)
 {
     if (! TestSupport::countProcessThreads().has_value())
         GTEST_SKIP() << "this system does not list a process's threads";
@@ -30,7 +27,7 @@ TEST (Concurrency, SixteenProcessorsShareOneWorkerAndKeepOneConvolutionQueueEach
     const auto during = *TestSupport::countProcessThreads();
     RecordProperty ("threadsBefore", before);
     RecordProperty ("threadsWithSixteenProcessors", during);
-    EXPECT_LE (during - before, instancesInASession * convolutionQueuesPerInstance + sharedWorkerThreads)
+    EXPECT_LE (during - before, sharedWorkerThreads)
         << before << " threads before, " << during << " with " << instancesInASession << " processors";
 
     processors.clear();

@@ -41,6 +41,22 @@ ImpulseResponseLoader::Status ImpulseResponseLoader::getStatus (bool leftSide) c
     return status;
 }
 
+void ImpulseResponseLoader::setProcessing (double sampleRate, int channels) noexcept
+{
+    processingRate.store (sampleRate);
+    processingChannels.store (channels);
+}
+
+void ImpulseResponseLoader::makeReady (ImpulseResponseReader::ImpulseResponse& response,
+                                       PendingImpulseResponse& destination) const
+{
+    // The slow part of a change of cabinet (conversion, transforms) happens
+    // here on the worker, never on the audio thread.
+    destination.response = PreparedResponse::make (response.buffer, response.sampleRate, processingRate.load(),
+                                                   processingChannels.load());
+    destination.pending = true;
+}
+
 void ImpulseResponseLoader::request (int leftChoice, int rightChoice) noexcept
 {
     // The choices travel with the request, so the worker reads what was
@@ -88,9 +104,9 @@ void ImpulseResponseLoader::runReloadPass()
             std::swap (pendingLeft, left);
         if (right.pending)
             std::swap (pendingRight, right);
-        pendingReset = true;
     }
-    // Responses the audio thread never took are freed here, off its thread.
+    // Responses the audio thread never took, or let go of, are freed here,
+    // off its thread.
 
     if (statusChanged != nullptr)
     {
@@ -137,9 +153,7 @@ bool ImpulseResponseLoader::readSide (bool leftSide, const juce::String& externa
 
         if (result.isLoaded())
         {
-            destination.buffer = std::move (response.buffer);
-            destination.sampleRate = response.sampleRate;
-            destination.pending = true;
+            makeReady (response, destination);
             after.externalPath = externalPath;
             after.builtInChoice = noImpulseResponse;
             after.problem = {};
@@ -198,9 +212,7 @@ bool ImpulseResponseLoader::readBuiltIn (int choice, PendingImpulseResponse& des
         return false;
     }
 
-    destination.buffer = std::move (response.buffer);
-    destination.sampleRate = response.sampleRate;
-    destination.pending = true;
+    makeReady (response, destination);
     status.externalPath = {};
     status.builtInChoice = IRCatalogue::builtInPlayedFor (choice);
     return true;

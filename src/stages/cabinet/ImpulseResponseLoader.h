@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ImpulseResponseReader.h"
+#include "PreparedResponse.h"
 #include "core/BackgroundWorker.h"
 
 // Reads the responses both cabinet paths asked for on the process's shared
@@ -78,48 +79,46 @@ public:
     // if that took longer than the timeout.
     bool waitForRequested (int timeoutMilliseconds);
 
-    // What a finished reload leaves for the paths: whether both are to be
-    // reset first, and a new response for either side.
-    // install (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate)
+    // The rate and channel count responses are made ready for (the cabinet's
+    // prepared ones). Set before the reload that should use them. Any thread.
+    void setProcessing (double sampleRate, int channels) noexcept;
+
+    // What a finished reload leaves for the paths: a response made ready to
+    // play for either side. install (bool leftSide, std::unique_ptr<PreparedResponse>& slot)
+    // takes the response out and may leave one it let go in the slot, which
+    // the worker frees later.
     // Audio thread: skips (until the next block) while the worker publishes.
-    template <typename ResetBoth, typename Install>
-    void tryTakeOver (ResetBoth&& resetBoth, Install&& install) noexcept
+    template <typename Install>
+    void tryTakeOver (Install&& install) noexcept
     {
         const juce::SpinLock::ScopedTryLockType lock (pendingLock);
         if (lock.isLocked())
-            takeOverLocked (resetBoth, install);
+            takeOverLocked (install);
     }
 
     // The same for a thread that drives the audio itself and may wait.
-    template <typename ResetBoth, typename Install>
-    void takeOver (ResetBoth&& resetBoth, Install&& install) noexcept
+    template <typename Install>
+    void takeOver (Install&& install) noexcept
     {
         const juce::SpinLock::ScopedLockType lock (pendingLock);
-        takeOverLocked (resetBoth, install);
+        takeOverLocked (install);
     }
 
 private:
     struct PendingImpulseResponse
     {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 0.0;
+        std::unique_ptr<PreparedResponse> response;
         bool pending = false;
     };
 
-    template <typename ResetBoth, typename Install>
-    void takeOverLocked (ResetBoth& resetBoth, Install& install) noexcept
+    template <typename Install>
+    void takeOverLocked (Install& install) noexcept
     {
-        if (pendingReset)
-        {
-            resetBoth();
-            pendingReset = false;
-        }
-
         for (auto* slot : { &pendingLeft, &pendingRight })
         {
             if (! slot->pending)
                 continue;
-            install (slot == &pendingLeft, std::move (slot->buffer), slot->sampleRate);
+            install (slot == &pendingLeft, slot->response);
             slot->pending = false;
         }
     }
@@ -129,6 +128,7 @@ private:
     bool readSide (bool leftSide, const juce::String& externalPath, juce::uint32 pathChange, int choice,
                    PendingImpulseResponse& destination);
     bool readBuiltIn (int choice, PendingImpulseResponse& destination, Status& status);
+    void makeReady (ImpulseResponseReader::ImpulseResponse& response, PendingImpulseResponse& destination) const;
     void letGoOf (bool leftSide, const juce::String& unusablePath, const juce::String& playingPath);
 
     // The choices the latest request asked for.
@@ -149,7 +149,9 @@ private:
     // only ever try-locks, so it never waits for the worker.
     juce::SpinLock pendingLock;
     PendingImpulseResponse pendingLeft, pendingRight;
-    bool pendingReset = false;
+
+    std::atomic<double> processingRate { 44100.0 };
+    std::atomic<int> processingChannels { 2 };
 
     std::atomic<juce::uint32> requestedReloads { 0 }, finishedReloads { 0 };
     juce::WaitableEvent reloadFinished;

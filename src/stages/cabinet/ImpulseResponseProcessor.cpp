@@ -188,10 +188,9 @@ void ImpulseResponseProcessor::selectBuiltIn (const juce::AudioParameterChoice& 
 
 void ImpulseResponseProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    // The convolution handles at most stereo; the main processor offers no more.
-    // Its engine runs FFTs sized by the block it was prepared for on every
-    // call, so it is prepared for a fixed section whatever maximum the host
-    // announces: a call then costs what its own length costs.
+    // The paths handle at most stereo; the main processor offers no more.
+    // Longer blocks are cut into sections, so the buffers for the two paths'
+    // results and a cross-fade's outgoing response stay small.
     pathSpec = { spec.sampleRate, (juce::uint32) convolutionSectionSamples, juce::jlimit (1u, 2u, spec.numChannels) };
     scratch.setSize (4, (int) pathSpec.maximumBlockSize);
 
@@ -199,10 +198,9 @@ void ImpulseResponseProcessor::prepare (const juce::dsp::ProcessSpec& spec)
                            ? (float) std::sqrt (levelReferenceSampleRate / pathSpec.sampleRate)
                            : 1.0f;
     applyLevels();
+    loader.setProcessing (pathSpec.sampleRate, (int) pathSpec.numChannels);
     leftPath.prepare (pathSpec);
     rightPath.prepare (pathSpec);
-    leftHandedOver.store (false);
-    rightHandedOver.store (false);
     prepared = true;
 
     reloadImpulseResponses();
@@ -236,26 +234,11 @@ juce::String ImpulseResponseProcessor::getRightExternalIR() const { return loade
 //==============================================================================
 void ImpulseResponseProcessor::takeOverFinishedReloads() noexcept
 {
-    // While the worker publishes, the next block takes it.
-    loader.tryTakeOver ([this] { resetPaths(); },
-                        [this] (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate)
-                        { handOver (leftSide, std::move (response), sampleRate); });
-}
-
-void ImpulseResponseProcessor::resetPaths() noexcept
-{
-    leftPath.reset();
-    rightPath.reset();
-}
-
-void ImpulseResponseProcessor::handOver (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate) noexcept
-{
-    // Moving the buffer in only queues it: the convolution builds its engine
-    // on the shared queue's thread, frees the buffer there, and cross-fades to it.
-    auto& path = leftSide ? leftPath : rightPath;
-    path.convolution.loadImpulseResponse (std::move (response), sampleRate,
-                                                      juce::dsp::Convolution::Stereo::yes, trim, normalise);
-    (leftSide ? leftHandedOver : rightHandedOver).store (true);
+    // While the worker publishes, the next block takes it. A new response
+    // fades in over the one playing; the one let go stays in the slot for
+    // the worker to free.
+    loader.tryTakeOver ([this] (bool leftSide, std::unique_ptr<PreparedResponse>& slot)
+                        { slot = (leftSide ? leftPath : rightPath).convolution.play (std::move (slot), true); });
 }
 
 bool ImpulseResponseProcessor::waitUntilIdle (int timeoutMilliseconds)
@@ -269,19 +252,18 @@ bool ImpulseResponseProcessor::waitUntilIdle (int timeoutMilliseconds)
 
 void ImpulseResponseProcessor::installPendingNow()
 {
-    loader.takeOver ([this] { resetPaths(); },
-                     [this] (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate)
-                     { handOver (leftSide, std::move (response), sampleRate); });
-
-    if (! prepared)
-        return;
-
-    // Preparing a convolution builds its queued engine right here, so the
-    // new response plays from the next sample instead of fading in.
-    if (leftHandedOver.exchange (false))
-        leftPath.convolution.prepare (pathSpec);
-    if (rightHandedOver.exchange (false))
-        rightPath.convolution.prepare (pathSpec);
+    // The newest responses play from the next sample instead of fading in,
+    // the same way whether or not a block already began a fade to them.
+    // A path that got nothing new keeps ringing on.
+    bool installed[2] = { false, false };
+    loader.takeOver ([this, &installed] (bool leftSide, std::unique_ptr<PreparedResponse>& slot)
+                     {
+                         slot = (leftSide ? leftPath : rightPath).convolution.play (std::move (slot), false);
+                         installed[leftSide ? 0 : 1] = true;
+                     });
+    for (auto* path : { &leftPath, &rightPath })
+        if (installed[path == &leftPath ? 0 : 1] || path->convolution.isCrossfading())
+            path->convolution.settle();
 }
 
 //==============================================================================

@@ -113,14 +113,9 @@ private:
     static void selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex, bool& reloadNeeded) noexcept;
     void setExternalIR (bool leftSide, const juce::String& fullPath);
     void takeOverFinishedReloads() noexcept;
-    void resetPaths() noexcept;
-    void handOver (bool leftSide, juce::AudioBuffer<float>&& response, double sampleRate) noexcept;
     void installPendingNow();
     void processSection (const juce::dsp::AudioBlock<float>& block) noexcept;
     static void runPath (IRPath& path, const juce::dsp::AudioBlock<float>& block, bool flipPolarity) noexcept;
-
-    static constexpr auto trim = juce::dsp::Convolution::Trim::yes;
-    static constexpr auto normalise = juce::dsp::Convolution::Normalise::yes;
 
     std::atomic<bool> leftPolarityFlipped { false }, rightPolarityFlipped { false };
     std::atomic<bool> leftEnabled { true }, rightEnabled { true };
@@ -129,12 +124,7 @@ private:
     // included); a reload request carries these to the loader.
     std::atomic<int> leftFileIndex { noImpulseResponse }, rightFileIndex { noImpulseResponse };
 
-    std::atomic<bool> leftHandedOver { false }, rightHandedOver { false };
-
-    // Both paths' convolutions build their engines on this instance's queue
-    // (one thread for the instance; see ConvolutionPath for why not shared).
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
-    IRPath leftPath { convolutionQueue }, rightPath { convolutionQueue };
+    IRPath leftPath, rightPath;
     juce::AudioBuffer<float> scratch;
     juce::dsp::ProcessSpec pathSpec { 44100.0, 0, 0 };
     bool prepared = false;
