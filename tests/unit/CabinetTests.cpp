@@ -8,6 +8,7 @@
 #include "BinaryData.h"
 #include "stages/cabinet/ImpulseResponseProcessor.h"
 
+#include <array>
 #include <map>
 #include <thread>
 
@@ -1067,5 +1068,98 @@ TEST (Cabinet, BlackMetalWithAnUnusableFileSoundsAsWithItsOwnCabinet)
         EXPECT_NEAR (output.getMagnitude (0, 0, output.getNumSamples()),
                      withOwnCabinet.getMagnitude (0, 0, withOwnCabinet.getNumSamples()), 0.01f);
         EXPECT_GT (similarity (output.getReadPointer (0), withOwnCabinet.getReadPointer (0), output.getNumSamples()), sameShape);
+    }
+}
+
+// Stepping through the built-in cabinets while playing, as the arrows do: each
+// change is a short cross-fade, with neither a burst above the louder of the
+// two cabinets (+1 dB) nor a gap (the old cabinet's ringing is not cut off,
+// the new one does not start from silence).
+TEST (Cabinet, ChangingCabinetWhilePlayingFadesWithoutBurstOrGap)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+    constexpr int blocksPerSecond = (int) rate / blockSize;
+    CabinetRig rig (rate, 1, blockSize);
+
+    // A steady, periodic tone (a 110 Hz sawtooth's first 30 harmonics), so
+    // each cabinet's steady peak and level are exact.
+    juce::int64 position = 0;
+    juce::AudioBuffer<float> block (1, blockSize);
+    float lastSample = 0.0f, steepest = 0.0f;
+    std::array<float, 7> energies {};
+    float recentEnergy = 0.0f;
+    juce::int64 blocksPlayed = 0;
+    auto playBlock = [&]
+    {
+        for (int i = 0; i < blockSize; ++i, ++position)
+        {
+            auto sample = 0.0;
+            for (int harmonic = 1; harmonic <= 30; ++harmonic)
+                sample += 0.3 / harmonic * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * harmonic * (double) position / rate);
+            block.setSample (0, i, (float) sample);
+        }
+        rig.run (block);
+        // The largest step between neighbouring samples: a switch without a
+        // fade is a step in the waveform.
+        for (int i = 0; i < blockSize; ++i)
+        {
+            steepest = std::max (steepest, std::abs (block.getSample (0, i) - lastSample));
+            lastSample = block.getSample (0, i);
+        }
+        // The level over the last seven blocks, about one period of the
+        // tone: a single block's level depends on where in the period it falls.
+        const auto blockEnergy = juce::square (block.getRMSLevel (0, 0, blockSize));
+        recentEnergy = recentEnergy + blockEnergy - energies[(size_t) (blocksPlayed % energies.size())];
+        energies[(size_t) (blocksPlayed++ % energies.size())] = blockEnergy;
+        return std::pair { block.getMagnitude (0, 0, blockSize), std::sqrt (std::max (0.0f, recentEnergy) / 7.0f) };
+    };
+    auto steady = [&]
+    {
+        steepest = 0.0f;
+        float peak = 0.0f, quietestRms = 1e9f;
+        for (int i = 0; i < blocksPerSecond / 2; ++i)
+        {
+            const auto [blockPeak, blockRms] = playBlock();
+            peak = std::max (peak, blockPeak);
+            quietestRms = std::min (quietestRms, blockRms);
+        }
+        return std::tuple { peak, quietestRms, steepest };
+    };
+
+    for (int i = 0; i < blocksPerSecond; ++i)
+        playBlock();
+    auto before = steady();
+
+    for (const auto choice : { 2, 3, 7, 12, 18, 0 })
+    {
+        SCOPED_TRACE (testing::Message() << "to built-in " << choice);
+        *rig.parameters.leftImpulseResponseIndex = choice;
+        rig.cabinet.update (rig.parameters, {});
+
+        // The worker makes the response ready while blocks go on playing.
+        steepest = 0.0f;
+        float transitionPeak = 0.0f, transitionQuietestRms = 1e9f;
+        for (int i = 0; i < blocksPerSecond; ++i)
+        {
+            const auto [blockPeak, blockRms] = playBlock();
+            transitionPeak = std::max (transitionPeak, blockPeak);
+            transitionQuietestRms = std::min (transitionQuietestRms, blockRms);
+            if (i < blocksPerSecond / 2)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ASSERT_EQ (rig.cabinet.getStatus (true).builtInChoice, choice) << "the new cabinet never arrived";
+        const auto transitionSteepest = steepest;
+        const auto after = steady();
+
+        const auto [beforePeak, beforeQuietest, beforeSteepest] = before;
+        const auto [afterPeak, afterQuietest, afterSteepest] = after;
+        EXPECT_LE (transitionPeak, std::max (beforePeak, afterPeak) * juce::Decibels::decibelsToGain (1.0f));
+        EXPECT_LE (transitionSteepest, std::max (beforeSteepest, afterSteepest) * juce::Decibels::decibelsToGain (1.0f));
+        // Two different cabinets are all but uncorrelated: half-way through a
+        // straight fade their sum is about 3 dB down; a path starting from
+        // silence or cut off would fall further.
+        EXPECT_GE (transitionQuietestRms, std::min (beforeQuietest, afterQuietest) * juce::Decibels::decibelsToGain (-4.5f));
+        before = after;
     }
 }

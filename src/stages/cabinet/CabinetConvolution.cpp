@@ -4,8 +4,9 @@ void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     fadeScratch.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
+    longestWarmUpSamples = juce::roundToInt (longestWarmUpSeconds * spec.sampleRate);
     fadeSamples = juce::jmax (1, juce::roundToInt (crossfadeSeconds * spec.sampleRate));
-    fadeSamplesLeft = 0;
+    warmUpSamplesLeft = fadeSamplesLeft = 0;
     fadingOut.reset();
 
     if (playing != nullptr
@@ -16,7 +17,7 @@ void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void CabinetConvolution::reset() noexcept
 {
-    fadeSamplesLeft = 0;
+    warmUpSamplesLeft = fadeSamplesLeft = 0;
     if (playing != nullptr)
         playing->reset();
 }
@@ -29,14 +30,31 @@ void CabinetConvolution::settle() noexcept
 
 std::unique_ptr<PreparedResponse> CabinetConvolution::play (std::unique_ptr<PreparedResponse> next, bool fade) noexcept
 {
-    // A fade still under way is cut short: the response fading out goes, the
-    // one fading in becomes the one that fades out.
-    auto letGo = std::move (fadingOut);
-    fadingOut = std::move (playing);
+    std::unique_ptr<PreparedResponse> letGo;
+
+    if (fade && isCrossfading())
+    {
+        // A change during a change: the response heard most stays and fades
+        // out; the other goes (one still warming up was never heard).
+        const auto incomingHeardMost = warmUpSamplesLeft == 0 && fadeSamplesLeft * 2 < fadeSamples;
+        letGo = incomingHeardMost ? std::move (fadingOut) : std::move (playing);
+        if (incomingHeardMost)
+            fadingOut = std::move (playing);
+    }
+    else
+    {
+        letGo = std::move (fadingOut);
+        fadingOut = std::move (playing);
+    }
     playing = std::move (next);
 
-    fadeSamplesLeft = fade && fadingOut != nullptr && playing != nullptr ? fadeSamples : 0;
-    if (fadeSamplesLeft == 0 && letGo == nullptr)
+    const auto fades = fade && fadingOut != nullptr && playing != nullptr;
+    warmUpSamplesLeft = fades ? juce::jmin (longestWarmUpSamples, playing->getSettleSamples()) : 0;
+    fadeSamplesLeft = fades ? fadeSamples : 0;
+
+    // Without a fade the one that played goes too; it is kept only when a
+    // response already waits to be let go (the caller takes one at a time).
+    if (! fades && letGo == nullptr)
         letGo = std::move (fadingOut);
     return letGo;
 }
@@ -57,7 +75,7 @@ void CabinetConvolution::process (const juce::dsp::ProcessContextReplacing<float
     if (playing == nullptr)
         return;
 
-    if (fadeSamplesLeft == 0)
+    if (! isCrossfading())
     {
         convolve (*playing, block);
         return;
@@ -65,24 +83,34 @@ void CabinetConvolution::process (const juce::dsp::ProcessContextReplacing<float
 
     const auto channels = juce::jmin (block.getNumChannels(), (size_t) fadeScratch.getNumChannels());
     const auto length = juce::jmin (block.getNumSamples(), (size_t) fadeScratch.getNumSamples());
-    auto old = juce::dsp::AudioBlock<float> (fadeScratch).getSubsetChannelBlock (0, channels).getSubBlock (0, length);
-    old.copyFrom (block);
-    convolve (*fadingOut, old);
+    auto other = juce::dsp::AudioBlock<float> (fadeScratch).getSubsetChannelBlock (0, channels).getSubBlock (0, length);
+    other.copyFrom (block);
+
+    if (warmUpSamplesLeft > 0)
+    {
+        // The new response hears the input while the old one is heard.
+        convolve (*playing, other);
+        convolve (*fadingOut, block);
+        warmUpSamplesLeft = juce::jmax (0, warmUpSamplesLeft - (int) length);
+        return;
+    }
+
+    convolve (*fadingOut, other);
     convolve (*playing, block);
 
-    // A straight line: the two responses of one cabinet slot are played on
-    // the same input, so their outputs are alike and sum to a steady level.
+    // A straight line: never louder than the louder of the two at any
+    // sample. Two different cabinets partly cancel half-way (a dip of a few
+    // dB for 50 ms), which is heard as a change of cabinet, not as a gap.
     const auto step = 1.0f / (float) fadeSamples;
+    const auto firstShare = 1.0f - (float) fadeSamplesLeft * step;
     for (size_t channel = 0; channel < channels; ++channel)
     {
         auto* next = block.getChannelPointer (channel);
-        const auto* previous = old.getChannelPointer (channel);
-        auto nextGain = 1.0f - (float) fadeSamplesLeft * step;
+        const auto* previous = other.getChannelPointer (channel);
         for (size_t i = 0; i < length; ++i)
         {
-            const auto gain = juce::jmin (1.0f, nextGain);
-            next[i] = gain * next[i] + (1.0f - gain) * previous[i];
-            nextGain += step;
+            const auto share = juce::jmin (1.0f, firstShare + (float) i * step);
+            next[i] = share * next[i] + (1.0f - share) * previous[i];
         }
     }
 

@@ -10,6 +10,28 @@ constexpr float trimThresholdDb = -80.0f;
 // plays at about the same level whatever its length and gain.
 constexpr float normalisedRms = 0.125f;
 constexpr float silentEnergy = 1e-8f;
+constexpr double settledEnergyShare = 0.999;
+
+int settleSamplesOf (const juce::AudioBuffer<float>& response)
+{
+    auto settle = 0;
+    for (int channel = 0; channel < response.getNumChannels(); ++channel)
+    {
+        const auto* samples = response.getReadPointer (channel);
+        auto total = 0.0;
+        for (int i = 0; i < response.getNumSamples(); ++i)
+            total += (double) samples[i] * samples[i];
+        auto sum = 0.0;
+        auto i = 0;
+        while (i < response.getNumSamples() && sum < settledEnergyShare * total)
+        {
+            sum += (double) samples[i] * samples[i];
+            ++i;
+        }
+        settle = std::max (settle, i);
+    }
+    return settle;
+}
 
 // At most two channels; nothing at all becomes a single unit impulse.
 juce::AudioBuffer<float> usableChannels (const juce::AudioBuffer<float>& response)
@@ -114,6 +136,7 @@ PreparedResponse::PreparedResponse (juce::AudioBuffer<float> trimmedResponse, do
 {
     auto playing = converted (source, sourceRate, processingRate);
     normalise (playing);
+    settleSamples = settleSamplesOf (playing);
 
     for (int channel = 0; channel < juce::jmax (1, channels); ++channel)
     {

@@ -29,6 +29,11 @@ public:
     // The response's length at the processing rate.
     int getLength() const noexcept { return convolvers.front()->getResponseLength(); }
 
+    // How many samples of input the response needs before its output is
+    // within -30 dB of what it would be after hearing everything: 99.9 % of
+    // its energy lies before this point.
+    int getSettleSamples() const noexcept { return settleSamples; }
+
     Vantor::PartitionedConvolver& channel (int index) noexcept { return *convolvers[(size_t) index]; }
     void reset() noexcept;
 
@@ -43,4 +48,5 @@ private:
     const juce::AudioBuffer<float> source; // trimmed, at its own rate
     const double sourceRate, processingRate;
     std::vector<std::unique_ptr<Vantor::PartitionedConvolver>> convolvers;
+    int settleSamples = 0;
 };
