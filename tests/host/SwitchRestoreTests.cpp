@@ -104,3 +104,82 @@ TEST (SwitchRestore, Vst3ControllerReadsSwitchesAndChoicesAtAStepBeforeSavingAnd
         }
     }
 }
+
+#if JUCE_PLUGINHOST_LV2
+// The same through the LV2, where a host reads the value it keeps itself:
+// what it set, until the plug-in tells it otherwise in a block's output. The
+// plug-in took the nearest step but did not say so, so the host kept its
+// 0.54 and read 1 only after restoring.
+TEST (SwitchRestore, Lv2HostReadsSwitchesAndChoicesAtAStepBeforeSavingAndAfterRestoring)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::LV2PluginFormat());
+    auto& format = *formats.getFormat (0);
+    const juce::File bundle (juce::SystemStats::getEnvironmentVariable ("VANTOR_LV2_PATH", VANTOR_LV2_PATH));
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, VANTOR_LV2_URI);
+    ASSERT_EQ (found.size(), 1) << "no plug-in " << VANTOR_LV2_URI << " in " << bundle.getFullPathName();
+
+    constexpr int blockSize = 256;
+    const auto create = [&]
+    {
+        juce::String error;
+        auto plugin = formats.createPluginInstance (*found[0], 48000.0, blockSize, error);
+        if (plugin != nullptr)
+        {
+            plugin->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } });
+            plugin->prepareToPlay (48000.0, blockSize);
+        }
+        return plugin;
+    };
+    // The host sends what it set at the start of a block and reads what the
+    // plug-in says at its end.
+    const auto processBlock = [] (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    };
+
+    auto saved = create();
+    ASSERT_NE (saved, nullptr);
+    std::vector<juce::AudioProcessorParameter*> stepped;
+    for (auto* parameter : saved->getParameters())
+        if (parameter->isDiscrete() && parameter != saved->getBypassParameter())
+            stepped.push_back (parameter);
+    ASSERT_TRUE (std::any_of (stepped.begin(), stepped.end(), [] (const auto* p) { return p->isBoolean(); }));
+
+    for (const auto value : inBetweenValues)
+    {
+        SCOPED_TRACE ("set to " + juce::String (value));
+        for (auto* parameter : stepped)
+            parameter->setValue ((float) value);
+        processBlock (*saved);
+
+        std::vector<double> readBeforeSaving;
+        for (const auto* parameter : stepped)
+            readBeforeSaving.push_back (parameter->getValue());
+
+        juce::MemoryBlock state;
+        saved->getStateInformation (state);
+        auto restored = create();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        processBlock (*restored);
+
+        for (size_t i = 0; i < stepped.size(); ++i)
+        {
+            const auto& parameter = *stepped[i];
+            const auto name = parameter.getName (64);
+            EXPECT_TRUE (isANearestStep (readBeforeSaving[i], (double) (float) value, parameter.getNumSteps() - 1)) << name << " before saving";
+            if (parameter.isBoolean())
+            {
+                EXPECT_TRUE (readBeforeSaving[i] == 0.0 || readBeforeSaving[i] == 1.0) << name << " is a switch and reads " << readBeforeSaving[i];
+            }
+            EXPECT_EQ (restored->getParameters()[parameter.getParameterIndex()]->getValue(), readBeforeSaving[i]) << name << " after restoring";
+        }
+    }
+}
+#endif
