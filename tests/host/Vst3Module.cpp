@@ -323,7 +323,8 @@ Vst3Module::Vst3Module (const juce::File& bundle) : loaded (std::make_unique<Loa
     if (loaded->factory == nullptr)
         loaded->failure = "the module has no factory";
     // The factory is one for the whole process, shared with any other host in
-    // it: no host context is set on it, each instance gets its own.
+    // it: no host context is set on it, the instances get this one when
+    // they are initialised.
     loaded->host = owned (static_cast<Vst::IHostApplication*> (new TestHost()));
 }
 

@@ -11,8 +11,8 @@
 namespace TestSupport
 {
 // One instance: a component and its edit controller, both initialised and
-// connected to each other as a host connects them. It goes before the module
-// that made it.
+// connected to each other as a host connects them. It must be gone before the
+// module that made it is.
 class Vst3Instance
 {
 public:
