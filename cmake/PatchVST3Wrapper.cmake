@@ -15,9 +15,10 @@
 #     vector, on every processed block, so the audio thread allocated once a
 #     block (the framework takes a reference from 7.0.6 on). The wrapper
 #     includes a patched copy of that header instead;
-#  4. a switch set by the host to a value between 0 and 1 keeps 0 or 1 in the
-#     wrapper's controller as well as in the plug-in: the controller kept the
-#     host's 0.54, so the host read 0.54 before saving and 1 after restoring.
+#  4. a switch or a choice set by the host to a value between two steps
+#     keeps the step the plug-in's parameter takes (0 or 1 for a switch) in
+#     the wrapper's controller as well: the controller kept the host's 0.54,
+#     so the host read 0.54 before saving and 1 after restoring.
 # Configuring fails if the framework's file no longer matches, so a newer
 # framework cannot silently drop the patch.
 
@@ -177,8 +178,11 @@ function(vantor_patch_vst3_wrapper)
         {
             v = jlimit (0.0, 1.0, v);
 
-            // Vantor patch: a switch is on or off, here as in the plug-in.
-            if (param.isBoolean())
+            // Vantor patch: a switch or a choice is at one of its steps, here
+            // as in the plug-in, and the step is the one the parameter takes.
+            if (auto* ranged = dynamic_cast<RangedAudioParameter*> (&param); ranged != nullptr && param.isDiscrete())
+                v = (double) ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) v));
+            else if (param.isBoolean())
                 v = v >= 0.5 ? 1.0 : 0.0;
 ]=])
 
