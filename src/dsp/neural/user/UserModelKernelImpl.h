@@ -11,50 +11,66 @@ namespace
 {
 using Vantor::UserModels::Activation;
 
-// Output rows computed together: each weight broadcast feeds tileFrames
-// vectors, each loaded input vector feeds up to maximumTileOutputs rows, which
-// keeps twelve accumulators in flight on sixteen registers.
+// Output rows computed together, and the lane groups of frames each weight
+// broadcast feeds: a tile keeps up to twelve accumulators in flight without
+// running out of sixteen registers, and the fewer its rows, the more frames
+// it covers, so each loaded input vector and each broadcast weight feed
+// several multiply-adds.
 constexpr int maximumTileOutputs = 6;
-constexpr int tileVectors = 2;
+constexpr int framesStepVectors = 2; // the step every frame count is a multiple of
+
+template <int outputs>
+constexpr int tileVectorsFor() noexcept
+{
+    return outputs <= 2 ? 4 : 2;
+}
+
+template <typename L, int width, int outputs, int vectors>
+inline void productTileFrames (float* const* out, const float* const* add, const float* bias, const float* weights,
+                               const float* const* rows, int rowCount, int t) noexcept
+{
+    using Float = typename L::Float;
+    Float sums[outputs][vectors];
+#pragma GCC unroll 8
+    for (int o = 0; o < outputs; ++o)
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            sums[o][v] = add != nullptr ? L::load (add[o] + t + v * width) + bias[o] : L::broadcast (bias[o]);
+
+    for (int r = 0; r < rowCount; ++r)
+    {
+        Float x[vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            x[v] = L::load (rows[r] + t + v * width);
+#pragma GCC unroll 8
+        for (int o = 0; o < outputs; ++o)
+        {
+            const Float w = L::broadcast (weights[o * rowCount + r]);
+#pragma GCC unroll 8
+            for (int v = 0; v < vectors; ++v)
+                sums[o][v] += w * x[v];
+        }
+    }
+
+#pragma GCC unroll 8
+    for (int o = 0; o < outputs; ++o)
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            L::store (out[o] + t + v * width, sums[o][v]);
+}
 
 template <typename L, int width, int outputs>
 inline void productTile (float* const* out, const float* const* add, const float* bias, const float* weights,
                          const float* const* rows, int rowCount, int frames) noexcept
 {
-    using Float = typename L::Float;
-    constexpr int step = width * tileVectors;
-
-    for (int t = 0; t < frames; t += step)
-    {
-        Float sums[outputs][tileVectors];
-#pragma GCC unroll 8
-        for (int o = 0; o < outputs; ++o)
-#pragma GCC unroll 4
-            for (int v = 0; v < tileVectors; ++v)
-                sums[o][v] = add != nullptr ? L::load (add[o] + t + v * width) + bias[o] : L::broadcast (bias[o]);
-
-        for (int r = 0; r < rowCount; ++r)
-        {
-            Float x[tileVectors];
-#pragma GCC unroll 4
-            for (int v = 0; v < tileVectors; ++v)
-                x[v] = L::load (rows[r] + t + v * width);
-#pragma GCC unroll 8
-            for (int o = 0; o < outputs; ++o)
-            {
-                const Float w = L::broadcast (weights[o * rowCount + r]);
-#pragma GCC unroll 4
-                for (int v = 0; v < tileVectors; ++v)
-                    sums[o][v] += w * x[v];
-            }
-        }
-
-#pragma GCC unroll 8
-        for (int o = 0; o < outputs; ++o)
-#pragma GCC unroll 4
-            for (int v = 0; v < tileVectors; ++v)
-                L::store (out[o] + t + v * width, sums[o][v]);
-    }
+    constexpr int vectors = tileVectorsFor<outputs>();
+    int t = 0;
+    for (; t + vectors * width <= frames; t += vectors * width)
+        productTileFrames<L, width, outputs, vectors> (out, add, bias, weights, rows, rowCount, t);
+    // What is left is whole lane groups, fewer than a tile's.
+    for (; t < frames; t += width)
+        productTileFrames<L, width, outputs, 1> (out, add, bias, weights, rows, rowCount, t);
 }
 
 template <int width>
@@ -62,11 +78,14 @@ void matrixProductKernel (float* const* out, const float* const* add, const floa
                           int outputs, const float* const* rows, int rowCount, int frames) noexcept
 {
     using L = Lanes<width>;
-    for (int first = 0; first < outputs; first += maximumTileOutputs)
+    // Rows shared out evenly between the tiles: 8 as 4 + 4, not 6 + 2.
+    const int tiles = (outputs + maximumTileOutputs - 1) / maximumTileOutputs;
+    for (int tile = 0, first = 0; tile < tiles; ++tile)
     {
+        const int size = (outputs - first) / (tiles - tile);
         const auto* const tileAdd = add != nullptr ? add + first : nullptr;
         const auto* const tileWeights = weights + first * rowCount;
-        switch (std::min (maximumTileOutputs, outputs - first))
+        switch (size)
         {
             case 1: productTile<L, width, 1> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
             case 2: productTile<L, width, 2> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
@@ -75,15 +94,64 @@ void matrixProductKernel (float* const* out, const float* const* add, const floa
             case 5: productTile<L, width, 5> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
             default: productTile<L, width, 6> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
         }
+        first += size;
     }
 }
 
-template <typename L, Activation activation>
+// 1 / d for d >= 1: the processor's estimate refined by one Newton step
+// (relative error about 1e-7) where there is one, a division elsewhere.
+template <typename L, int width>
+inline typename L::Float reciprocal (typename L::Float d) noexcept
+{
+#if VANTOR_X86_MIN_MAX && (defined(__GNUC__) || defined(__clang__))
+    if constexpr (width == 8)
+    {
+        using Float = typename L::Float;
+        const Float estimate = (Float) _mm256_rcp_ps ((__m256) d);
+        return estimate * (2.0f - d * estimate);
+    }
+    else
+#endif
+        return 1.0f / d;
+}
+
+// The capture formats' activations need be right to about 1e-6, not to the
+// last bit. tanh is an odd rational function, x P(x^2) / Q(x^2) of degree 4
+// over 4, fitted by least squares on |x| <= 7.99 (tools/user_models/fit_tanh.py)
+// and held there beyond: at most 3.1e-7 from tanh anywhere, in single
+// precision, with no exponential and one reciprocal. The sigmoid is the same
+// function, 1/2 + tanh (x/2) / 2.
+constexpr float tanhClampLimit = 7.99f;
+constexpr float tanhNumerator[] = { 0.999999463558197f, 0.1337021142244339f, 0.0034846526104956865f,
+                                    2.0502013285295106e-05f, 1.3344604532505855e-08f };
+constexpr float tanhDenominator[] = { 1.0f, 0.46703407168388367f, 0.025830529630184174f, 0.00032709119841456413f,
+                                      7.742951879663451e-07f };
+
+template <typename L, int width>
+inline typename L::Float fastTanh (typename L::Float x) noexcept
+{
+    using Float = typename L::Float;
+    const Float z = L::maximum (L::minimum (x, L::broadcast (tanhClampLimit)), L::broadcast (-tanhClampLimit));
+    const Float s = z * z;
+    const Float p = (((tanhNumerator[4] * s + tanhNumerator[3]) * s + tanhNumerator[2]) * s + tanhNumerator[1]) * s
+                    + tanhNumerator[0];
+    const Float q = (((tanhDenominator[4] * s + tanhDenominator[3]) * s + tanhDenominator[2]) * s + tanhDenominator[1]) * s
+                    + tanhDenominator[0];
+    return z * p * reciprocal<L, width> (q);
+}
+
+template <typename L, int width>
+inline typename L::Float fastSigmoid (typename L::Float x) noexcept
+{
+    return 0.5f + 0.5f * fastTanh<L, width> (x * 0.5f);
+}
+
+template <typename L, int width, Activation activation>
 inline typename L::Float activate (typename L::Float x) noexcept
 {
     using Float = typename L::Float;
     if constexpr (activation == Activation::tanh)
-        return approximateTanh<L> (x);
+        return fastTanh<L, width> (x);
     else if constexpr (activation == Activation::hardTanh)
         return L::maximum (L::minimum (x, L::broadcast (1.0f)), L::broadcast (-1.0f));
     else if constexpr (activation == Activation::relu)
@@ -91,9 +159,9 @@ inline typename L::Float activate (typename L::Float x) noexcept
     else if constexpr (activation == Activation::leakyRelu)
         return L::maximum (x, x * 0.01f); // the slope PyTorch takes when none is given
     else if constexpr (activation == Activation::sigmoid)
-        return approximateSigmoid<L> (x);
+        return fastSigmoid<L, width> (x);
     else if constexpr (activation == Activation::silu)
-        return x * approximateSigmoid<L> (x);
+        return x * fastSigmoid<L, width> (x);
     else if constexpr (activation == Activation::hardSwish)
         return x * L::maximum (L::minimum (x + 3.0f, L::broadcast (6.0f)), L::broadcast (0.0f)) * (1.0f / 6.0f);
     else
@@ -109,9 +177,9 @@ void activateRow (float* values, const float* gates, int frames) noexcept
     using L = Lanes<width>;
     for (int t = 0; t < frames; t += width)
     {
-        auto value = activate<L, activation> (L::load (values + t));
+        auto value = activate<L, width, activation> (L::load (values + t));
         if (gates != nullptr)
-            value = value * approximateSigmoid<L> (L::load (gates + t));
+            value = value * fastSigmoid<L, width> (L::load (gates + t));
         L::store (values + t, value);
     }
 }
@@ -178,20 +246,20 @@ void lstmStepKernel (const float* columns, const float* bias, const float* input
 
     for (int k = 0; k < paddedUnits; k += width)
     {
-        const Float input = approximateSigmoid<L> (L::load (gates + k));
-        const Float forget = approximateSigmoid<L> (L::load (gates + paddedUnits + k));
-        const Float candidate = approximateTanh<L> (L::load (gates + 2 * paddedUnits + k));
-        const Float output = approximateSigmoid<L> (L::load (gates + 3 * paddedUnits + k));
+        const Float input = fastSigmoid<L, width> (L::load (gates + k));
+        const Float forget = fastSigmoid<L, width> (L::load (gates + paddedUnits + k));
+        const Float candidate = fastTanh<L, width> (L::load (gates + 2 * paddedUnits + k));
+        const Float output = fastSigmoid<L, width> (L::load (gates + 3 * paddedUnits + k));
         const Float newCell = forget * L::load (cell + k) + input * candidate;
         L::store (cell + k, newCell);
-        L::store (hidden + k, output * approximateTanh<L> (newCell));
+        L::store (hidden + k, output * fastTanh<L, width> (newCell));
     }
 }
 
 template <int width>
 Vantor::UserModels::KernelTable makeKernelTable() noexcept
 {
-    return { width * tileVectors, matrixProductKernel<width>, activateKernel<width>, activateGatedKernel<width>, accumulateKernel<width>,
+    return { width * framesStepVectors, matrixProductKernel<width>, activateKernel<width>, activateGatedKernel<width>, accumulateKernel<width>,
              lstmStepKernel<width> };
 }
 } // namespace
