@@ -107,6 +107,12 @@ std::vector<HostileCase> hostileCases()
           "\"input_size\" must be a whole number from 1 to 1" },
         { "an absurd sample rate", [] { return text (edited ("nano", [] (json& d) { d["sample_rate"] = 1.0e9; })); },
           "\"sample_rate\" must be a number from 8000 to 384000 Hz" },
+        { "a name nested a hundred thousand lists deep (printing it would recurse as deep)",
+          [] { auto t = text (edited ("nano", [] (json& d) { d["architecture"] = 0; }));
+               const auto at = t.find ("\"architecture\":0");
+               return t.substr (0, at) + "\"architecture\":" + std::string (100000, '[') + std::string (100000, ']')
+                      + t.substr (at + 16); },
+          "\"architecture\" is not a name (it is a list)" },
         { "a JSON list", [] { return std::string ("[1, 2, 3]"); }, "its JSON is not an object" },
         { "neither format", [] { return std::string (R"({"name": "amp"})"); }, "neither \"architecture\" (.nam) nor \"state_dict\"" },
         { "a Vantor tensor of the wrong shape",

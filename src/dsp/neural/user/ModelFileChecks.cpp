@@ -12,6 +12,12 @@ constexpr size_t longestQuoteCharacters = 40;
 
 std::string quote (const nlohmann::json& value)
 {
+    // A list or object is named, not printed: printing recurses, and a
+    // hostile file may nest a million deep.
+    if (value.is_array())
+        return "a list";
+    if (value.is_object())
+        return "an object";
     std::string text = value.is_string() ? value.get<std::string>() : value.dump();
     for (auto& character : text)
         if ((unsigned char) character < 0x20)

@@ -11,93 +11,6 @@ namespace
 {
 using Vantor::UserModels::Activation;
 
-// Output rows computed together, and the lane groups of frames each weight
-// broadcast feeds: a tile keeps up to twelve accumulators in flight without
-// running out of sixteen registers, and the fewer its rows, the more frames
-// it covers, so each loaded input vector and each broadcast weight feed
-// several multiply-adds.
-constexpr int maximumTileOutputs = 6;
-constexpr int framesStepVectors = 2; // the step every frame count is a multiple of
-
-template <int outputs>
-constexpr int tileVectorsFor() noexcept
-{
-    return outputs <= 2 ? 4 : 2;
-}
-
-template <typename L, int width, int outputs, int vectors>
-inline void productTileFrames (float* const* out, const float* const* add, const float* bias, const float* weights,
-                               const float* const* rows, int rowCount, int t) noexcept
-{
-    using Float = typename L::Float;
-    Float sums[outputs][vectors];
-#pragma GCC unroll 8
-    for (int o = 0; o < outputs; ++o)
-#pragma GCC unroll 8
-        for (int v = 0; v < vectors; ++v)
-            sums[o][v] = add != nullptr ? L::load (add[o] + t + v * width) + bias[o] : L::broadcast (bias[o]);
-
-    for (int r = 0; r < rowCount; ++r)
-    {
-        Float x[vectors];
-#pragma GCC unroll 8
-        for (int v = 0; v < vectors; ++v)
-            x[v] = L::load (rows[r] + t + v * width);
-#pragma GCC unroll 8
-        for (int o = 0; o < outputs; ++o)
-        {
-            const Float w = L::broadcast (weights[o * rowCount + r]);
-#pragma GCC unroll 8
-            for (int v = 0; v < vectors; ++v)
-                sums[o][v] += w * x[v];
-        }
-    }
-
-#pragma GCC unroll 8
-    for (int o = 0; o < outputs; ++o)
-#pragma GCC unroll 8
-        for (int v = 0; v < vectors; ++v)
-            L::store (out[o] + t + v * width, sums[o][v]);
-}
-
-template <typename L, int width, int outputs>
-inline void productTile (float* const* out, const float* const* add, const float* bias, const float* weights,
-                         const float* const* rows, int rowCount, int frames) noexcept
-{
-    constexpr int vectors = tileVectorsFor<outputs>();
-    int t = 0;
-    for (; t + vectors * width <= frames; t += vectors * width)
-        productTileFrames<L, width, outputs, vectors> (out, add, bias, weights, rows, rowCount, t);
-    // What is left is whole lane groups, fewer than a tile's.
-    for (; t < frames; t += width)
-        productTileFrames<L, width, outputs, 1> (out, add, bias, weights, rows, rowCount, t);
-}
-
-template <int width>
-void matrixProductKernel (float* const* out, const float* const* add, const float* bias, const float* weights,
-                          int outputs, const float* const* rows, int rowCount, int frames) noexcept
-{
-    using L = Lanes<width>;
-    // Rows shared out evenly between the tiles: 8 as 4 + 4, not 6 + 2.
-    const int tiles = (outputs + maximumTileOutputs - 1) / maximumTileOutputs;
-    for (int tile = 0, first = 0; tile < tiles; ++tile)
-    {
-        const int size = (outputs - first) / (tiles - tile);
-        const auto* const tileAdd = add != nullptr ? add + first : nullptr;
-        const auto* const tileWeights = weights + first * rowCount;
-        switch (size)
-        {
-            case 1: productTile<L, width, 1> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
-            case 2: productTile<L, width, 2> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
-            case 3: productTile<L, width, 3> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
-            case 4: productTile<L, width, 4> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
-            case 5: productTile<L, width, 5> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
-            default: productTile<L, width, 6> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames); break;
-        }
-        first += size;
-    }
-}
-
 // 1 / d for d >= 1: the processor's estimate refined by one Newton step
 // (relative error about 1e-7) where there is one, a division elsewhere.
 template <typename L, int width>
@@ -171,16 +84,139 @@ inline typename L::Float activate (typename L::Float x) noexcept
     }
 }
 
+// Output rows computed together, and the lane groups of frames each weight
+// broadcast feeds: a tile keeps up to twelve accumulators in flight without
+// running out of sixteen registers, and the fewer its rows, the more frames
+// it covers, so each loaded input vector and each broadcast weight feed
+// several multiply-adds.
+constexpr int maximumTileOutputs = 6;
+constexpr int framesStepVectors = 2; // the step every frame count is a multiple of
+
+template <int outputs>
+constexpr int tileVectorsFor() noexcept
+{
+    return outputs <= 2 ? 4 : 2;
+}
+
+// With a head (a layer's convolution without gating), each sum goes through
+// the activation before it is stored and is added to the head's row as well,
+// while it is still in a register.
+template <typename L, int width, int outputs, int vectors, Activation activation>
+inline void productTileFrames (float* const* out, const float* const* add, const float* bias, const float* weights,
+                               const float* const* rows, int rowCount, int t, float* const* head) noexcept
+{
+    using Float = typename L::Float;
+    Float sums[outputs][vectors];
+#pragma GCC unroll 8
+    for (int o = 0; o < outputs; ++o)
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            sums[o][v] = add != nullptr ? L::load (add[o] + t + v * width) + bias[o] : L::broadcast (bias[o]);
+
+    for (int r = 0; r < rowCount; ++r)
+    {
+        Float x[vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            x[v] = L::load (rows[r] + t + v * width);
+#pragma GCC unroll 8
+        for (int o = 0; o < outputs; ++o)
+        {
+            const Float w = L::broadcast (weights[o * rowCount + r]);
+#pragma GCC unroll 8
+            for (int v = 0; v < vectors; ++v)
+                sums[o][v] += w * x[v];
+        }
+    }
+
+#pragma GCC unroll 8
+    for (int o = 0; o < outputs; ++o)
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+        {
+            if (head == nullptr)
+                L::store (out[o] + t + v * width, sums[o][v]);
+            else
+            {
+                const Float activated = activate<L, width, activation> (sums[o][v]);
+                L::store (out[o] + t + v * width, activated);
+                float* const headRow = head[o] + t + v * width;
+                L::store (headRow, L::load (headRow) + activated);
+            }
+        }
+}
+
+template <typename L, int width, int outputs, Activation activation>
+inline void productTile (float* const* out, const float* const* add, const float* bias, const float* weights,
+                         const float* const* rows, int rowCount, int frames, float* const* head) noexcept
+{
+    constexpr int vectors = tileVectorsFor<outputs>();
+    int t = 0;
+    for (; t + vectors * width <= frames; t += vectors * width)
+        productTileFrames<L, width, outputs, vectors, activation> (out, add, bias, weights, rows, rowCount, t, head);
+    // What is left is whole lane groups, fewer than a tile's.
+    for (; t < frames; t += width)
+        productTileFrames<L, width, outputs, 1, activation> (out, add, bias, weights, rows, rowCount, t, head);
+}
+
+template <int width, Activation activation = Activation::tanh>
+void matrixProductWith (float* const* out, const float* const* add, const float* bias, const float* weights,
+                        int outputs, const float* const* rows, int rowCount, int frames, float* const* head) noexcept
+{
+    using L = Lanes<width>;
+    // Rows shared out evenly between the tiles: 8 as 4 + 4, not 6 + 2.
+    const int tiles = (outputs + maximumTileOutputs - 1) / maximumTileOutputs;
+    for (int tile = 0, first = 0; tile < tiles; ++tile)
+    {
+        const int size = (outputs - first) / (tiles - tile);
+        const auto* const tileAdd = add != nullptr ? add + first : nullptr;
+        const auto* const tileWeights = weights + first * rowCount;
+        auto* const* const tileHead = head != nullptr ? head + first : nullptr;
+        switch (size)
+        {
+            case 1: productTile<L, width, 1, activation> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames, tileHead); break;
+            case 2: productTile<L, width, 2, activation> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames, tileHead); break;
+            case 3: productTile<L, width, 3, activation> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames, tileHead); break;
+            case 4: productTile<L, width, 4, activation> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames, tileHead); break;
+            case 5: productTile<L, width, 5, activation> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames, tileHead); break;
+            default: productTile<L, width, 6, activation> (out + first, tileAdd, bias + first, tileWeights, rows, rowCount, frames, tileHead); break;
+        }
+        first += size;
+    }
+}
+
+template <int width>
+void matrixProductKernel (float* const* out, const float* const* add, const float* bias, const float* weights,
+                          int outputs, const float* const* rows, int rowCount, int frames) noexcept
+{
+    matrixProductWith<width> (out, add, bias, weights, outputs, rows, rowCount, frames, nullptr);
+}
+
+template <int width>
+void convolveActivateKernel (float* const* out, float* const* head, const float* bias, const float* weights, int outputs,
+                             const float* const* rows, int rowCount, int frames, Activation activation) noexcept
+{
+    switch (activation)
+    {
+        case Activation::tanh: matrixProductWith<width, Activation::tanh> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::hardTanh: matrixProductWith<width, Activation::hardTanh> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::relu: matrixProductWith<width, Activation::relu> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::leakyRelu: matrixProductWith<width, Activation::leakyRelu> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::sigmoid: matrixProductWith<width, Activation::sigmoid> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::silu: matrixProductWith<width, Activation::silu> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::hardSwish: matrixProductWith<width, Activation::hardSwish> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+        case Activation::softsign: matrixProductWith<width, Activation::softsign> (out, nullptr, bias, weights, outputs, rows, rowCount, frames, head); break;
+    }
+}
+
 template <int width, Activation activation>
 void activateRow (float* values, const float* gates, int frames) noexcept
 {
     using L = Lanes<width>;
     for (int t = 0; t < frames; t += width)
     {
-        auto value = activate<L, width, activation> (L::load (values + t));
-        if (gates != nullptr)
-            value = value * fastSigmoid<L, width> (L::load (gates + t));
-        L::store (values + t, value);
+        const auto value = activate<L, width, activation> (L::load (values + t));
+        L::store (values + t, value * fastSigmoid<L, width> (L::load (gates + t)));
     }
 }
 
@@ -198,12 +234,6 @@ void activateGatedKernel (float* values, const float* gates, int frames, Activat
         case Activation::hardSwish: activateRow<width, Activation::hardSwish> (values, gates, frames); break;
         case Activation::softsign: activateRow<width, Activation::softsign> (values, gates, frames); break;
     }
-}
-
-template <int width>
-void activateKernel (float* values, int frames, Activation activation) noexcept
-{
-    activateGatedKernel<width> (values, nullptr, frames, activation);
 }
 
 template <int width>
@@ -259,7 +289,8 @@ void lstmStepKernel (const float* columns, const float* bias, const float* input
 template <int width>
 Vantor::UserModels::KernelTable makeKernelTable() noexcept
 {
-    return { width * framesStepVectors, matrixProductKernel<width>, activateKernel<width>, activateGatedKernel<width>, accumulateKernel<width>,
+    return { width * framesStepVectors, matrixProductKernel<width>, convolveActivateKernel<width>,
+             activateGatedKernel<width>, accumulateKernel<width>,
              lstmStepKernel<width> };
 }
 } // namespace

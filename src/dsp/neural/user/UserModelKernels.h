@@ -29,8 +29,11 @@ struct KernelTable
     void (*matrixProduct) (float* const* out, const float* const* add, const float* bias, const float* weights,
                            int outputs, const float* const* rows, int rowCount, int frames) noexcept;
 
-    // values[t] = activation (values[t]) for t < frames.
-    void (*activate) (float* values, int frames, Activation activation) noexcept;
+    // The same product without an addend, each sum put through the activation
+    // before it is stored, and added to head[o][t] as well.
+    void (*convolveActivate) (float* const* out, float* const* head, const float* bias, const float* weights,
+                              int outputs, const float* const* rows, int rowCount, int frames,
+                              Activation activation) noexcept;
 
     // values[t] = activation (values[t]) * sigmoid (gates[t]).
     void (*activateGated) (float* values, const float* gates, int frames, Activation activation) noexcept;

@@ -113,6 +113,7 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
     zeros.assign (widestOutputs, 0.0f);
     outRows.resize (widestOutputs);
     addRows.resize (widestOutputs);
+    headRows.resize (widestOutputs);
     inRows.resize (widestRows);
     position = longestHistory;
 }
@@ -214,17 +215,24 @@ void WaveNetModel::runArray (size_t index, int frames) noexcept
             inRows[(size_t) (channels * taps + c)] = condition.data();
         for (int o = 0; o < outputs; ++o)
             outRows[(size_t) o] = chunkRow (array.activations, o);
-        kernels->matrixProduct (outRows.data(), nullptr, layer.convBias.data(), layer.convWeights.data(), outputs,
-                                inRows.data(), channels * taps + spec.conditionSize, frames);
-
-        for (int c = 0; c < channels; ++c)
+        const int convRows = channels * taps + spec.conditionSize;
+        if (spec.gated)
         {
-            float* const row = chunkRow (array.activations, c);
-            if (spec.gated)
+            kernels->matrixProduct (outRows.data(), nullptr, layer.convBias.data(), layer.convWeights.data(), outputs,
+                                    inRows.data(), convRows, frames);
+            for (int c = 0; c < channels; ++c)
+            {
+                float* const row = chunkRow (array.activations, c);
                 kernels->activateGated (row, chunkRow (array.activations, channels + c), frames, spec.activation);
-            else
-                kernels->activate (row, frames, spec.activation);
-            kernels->accumulate (chunkRow (array.headSum, c), row, frames);
+                kernels->accumulate (chunkRow (array.headSum, c), row, frames);
+            }
+        }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+                headRows[(size_t) c] = chunkRow (array.headSum, c);
+            kernels->convolveActivate (outRows.data(), headRows.data(), layer.convBias.data(), layer.convWeights.data(),
+                                       outputs, inRows.data(), convRows, frames, spec.activation);
         }
 
         // The last array's last layer feeds nothing but the head.

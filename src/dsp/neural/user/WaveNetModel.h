@@ -105,6 +105,7 @@ private:
     std::vector<float> zeros;
     std::vector<float*> outRows;
     std::vector<const float*> addRows;
+    std::vector<float*> headRows;
     std::vector<const float*> inRows;
 };
 } // namespace Vantor::UserModels
