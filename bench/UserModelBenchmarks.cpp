@@ -136,7 +136,7 @@ void builtIn (benchmark::State& state)
 BENCHMARK (waveNet)
     ->Name ("UserModel/WaveNet")
     ->ArgNames ({ "size", "kernel", "block" })
-    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 2 }, { 64, 512 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 2 }, { 1, 16, 64, 512 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (lstm)

@@ -65,9 +65,10 @@ TEST (UserModelAccuracy, EveryArchitectureMatchesTheNumpyPassAtEveryBlockSizeAnd
             ASSERT_NE (loaded.model, nullptr) << name << ": " << loaded.error;
             EXPECT_EQ (loaded.model->getKernel(), kernel);
 
-            // The scalar form only once: it is the slow one.
+            // The scalar form only once: it is the slow one. 61 frames are
+            // whole lane groups and a rest, which takes the narrower kernels.
             const std::vector<int> blockSizes = kernel == KernelChoice::scalar ? std::vector<int> { 64 }
-                                                                                : std::vector<int> { 1, 64, 4096 };
+                                                                                : std::vector<int> { 1, 61, 64, 4096 };
             for (const int blockSize : blockSizes)
             {
                 loaded.model->reset();

@@ -90,7 +90,6 @@ inline typename L::Float activate (typename L::Float x) noexcept
 // it covers, so each loaded input vector and each broadcast weight feed
 // several multiply-adds.
 constexpr int maximumTileOutputs = 6;
-constexpr int framesStepVectors = 2; // the step every frame count is a multiple of
 
 template <int outputs>
 constexpr int tileVectorsFor() noexcept
@@ -289,7 +288,7 @@ void lstmStepKernel (const float* columns, const float* bias, const float* input
 template <int width>
 Vantor::UserModels::KernelTable makeKernelTable() noexcept
 {
-    return { width * framesStepVectors, matrixProductKernel<width>, convolveActivateKernel<width>,
+    return { width, matrixProductKernel<width>, convolveActivateKernel<width>,
              activateGatedKernel<width>, accumulateKernel<width>,
              lstmStepKernel<width> };
 }

@@ -39,7 +39,8 @@ size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) no
 WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std::vector<float>& weights,
                             KernelChoice requestedKernel)
     : kernel (isKernelSupported (requestedKernel) ? requestedKernel : fastestKernel()),
-      kernels (&kernelTable (kernel))
+      kernels (&kernelTable (kernel)),
+      narrowKernels (kernel == KernelChoice::avx2 ? &kernelTable (KernelChoice::fourLane) : kernels)
 {
     WeightReader reader { weights };
     size_t widestRows = 1, widestOutputs = 1;
@@ -128,8 +129,17 @@ void WaveNetModel::reset() noexcept
 
 void WaveNetModel::process (const float* input, float* output, int count) noexcept
 {
-    for (int done = 0; done < count; done += chunkFrames)
-        processChunk (input + done, output + done, std::min (chunkFrames, count - done));
+    for (int done = 0; done < count;)
+    {
+        const int frames = std::min (chunkFrames, count - done);
+        const int wholeGroups = frames / kernels->frameStep * kernels->frameStep;
+        // Frames short of a lane group go through the narrower kernels, which
+        // compute fewer frames past them: a block of one costs a quarter of
+        // what eight lanes would.
+        const int taken = wholeGroups > 0 ? wholeGroups : frames;
+        processChunk (input + done, output + done, taken, wholeGroups > 0 ? *kernels : *narrowKernels);
+        done += taken;
+    }
 }
 
 void WaveNetModel::rewindHistory() noexcept
@@ -147,11 +157,11 @@ void WaveNetModel::rewindHistory() noexcept
     position = longestHistory;
 }
 
-void WaveNetModel::processChunk (const float* input, float* output, int count) noexcept
+void WaveNetModel::processChunk (const float* input, float* output, int count, const KernelTable& table) noexcept
 {
     // The kernels run over whole lane groups; the frames past count are
     // computed on whatever the buffers hold there and never read back.
-    const int step = kernels->frameStep;
+    const int step = table.frameStep;
     const int frames = (count + step - 1) / step * step;
     if (position + frames > bufferLength)
         rewindHistory();
@@ -162,7 +172,7 @@ void WaveNetModel::processChunk (const float* input, float* output, int count) n
     std::fill (condition.begin() + count, condition.end(), 0.0f);
 
     for (size_t index = 0; index < arrays.size(); ++index)
-        runArray (index, frames);
+        runArray (index, frames, table);
 
     const float* const head = arrays.back().headOutput.data();
     bool finite = true;
@@ -180,7 +190,7 @@ void WaveNetModel::processChunk (const float* input, float* output, int count) n
     position += count;
 }
 
-void WaveNetModel::runArray (size_t index, int frames) noexcept
+void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table) noexcept
 {
     auto& array = arrays[index];
     const auto& spec = array.spec;
@@ -197,7 +207,7 @@ void WaveNetModel::runArray (size_t index, int frames) noexcept
 
     for (int c = 0; c < channels; ++c)
         outRows[(size_t) c] = layerRow (array.layers.front(), c) + position;
-    kernels->matrixProduct (outRows.data(), nullptr, zeros.data(), array.rechannelWeights.data(), channels,
+    table.matrixProduct (outRows.data(), nullptr, zeros.data(), array.rechannelWeights.data(), channels,
                             inRows.data(), spec.inputSize, frames);
 
     if (index == 0)
@@ -218,20 +228,20 @@ void WaveNetModel::runArray (size_t index, int frames) noexcept
         const int convRows = channels * taps + spec.conditionSize;
         if (spec.gated)
         {
-            kernels->matrixProduct (outRows.data(), nullptr, layer.convBias.data(), layer.convWeights.data(), outputs,
+            table.matrixProduct (outRows.data(), nullptr, layer.convBias.data(), layer.convWeights.data(), outputs,
                                     inRows.data(), convRows, frames);
             for (int c = 0; c < channels; ++c)
             {
                 float* const row = chunkRow (array.activations, c);
-                kernels->activateGated (row, chunkRow (array.activations, channels + c), frames, spec.activation);
-                kernels->accumulate (chunkRow (array.headSum, c), row, frames);
+                table.activateGated (row, chunkRow (array.activations, channels + c), frames, spec.activation);
+                table.accumulate (chunkRow (array.headSum, c), row, frames);
             }
         }
         else
         {
             for (int c = 0; c < channels; ++c)
                 headRows[(size_t) c] = chunkRow (array.headSum, c);
-            kernels->convolveActivate (outRows.data(), headRows.data(), layer.convBias.data(), layer.convWeights.data(),
+            table.convolveActivate (outRows.data(), headRows.data(), layer.convBias.data(), layer.convWeights.data(),
                                        outputs, inRows.data(), convRows, frames, spec.activation);
         }
 
@@ -245,7 +255,7 @@ void WaveNetModel::runArray (size_t index, int frames) noexcept
             addRows[(size_t) c] = layerRow (layer, c) + position;
             inRows[(size_t) c] = chunkRow (array.activations, c);
         }
-        kernels->matrixProduct (outRows.data(), addRows.data(), layer.outBias.data(), layer.outWeights.data(), channels,
+        table.matrixProduct (outRows.data(), addRows.data(), layer.outBias.data(), layer.outWeights.data(), channels,
                                 inRows.data(), channels, frames);
     }
 
@@ -255,7 +265,7 @@ void WaveNetModel::runArray (size_t index, int frames) noexcept
     }
     for (int c = 0; c < channels; ++c)
         inRows[(size_t) c] = chunkRow (array.headSum, c);
-    kernels->matrixProduct (outRows.data(), nullptr, array.headBias.data(), array.headWeights.data(), spec.headSize,
+    table.matrixProduct (outRows.data(), nullptr, array.headBias.data(), array.headWeights.data(), spec.headSize,
                             inRows.data(), channels, frames);
 }
 } // namespace Vantor::UserModels

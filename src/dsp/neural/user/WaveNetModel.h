@@ -85,8 +85,8 @@ private:
         std::vector<float> headOutput;  // head rows
     };
 
-    void processChunk (const float* input, float* output, int count) noexcept;
-    void runArray (size_t index, int frames) noexcept;
+    void processChunk (const float* input, float* output, int count, const KernelTable& table) noexcept;
+    void runArray (size_t index, int frames, const KernelTable& table) noexcept;
     void rewindHistory() noexcept;
     float* layerRow (Layer& layer, int channel) noexcept
     {
@@ -97,6 +97,7 @@ private:
     float headScale = 0.0f;
     KernelChoice kernel;
     const KernelTable* kernels;
+    const KernelTable* narrowKernels;
     int receptiveField = 1;
     int longestHistory = 0;
     int bufferLength = 0;
