@@ -7,7 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include "dsp/neural/LstmNetwork.h"
+#include <nlohmann/json.hpp>
+
 #include "dsp/neural/user/LstmModel.h"
+#include "dsp/neural/user/ModelFileReader.h"
 #include "dsp/neural/user/WaveNetModel.h"
 
 using namespace Vantor::UserModels;
@@ -120,6 +123,30 @@ void lstm (benchmark::State& state)
     runModel (state, 512, [&] (const float* in, float* out, int n) { model.process (in, out, n, 0.5f); });
 }
 
+// What the worker spends on a standard WaveNet file: parsing its text,
+// checking it and building the model.
+void loadStandard (benchmark::State& state)
+{
+    const auto specs = waveNetSize (0);
+    auto layers = nlohmann::json::array();
+    for (const auto& spec : specs)
+        layers.push_back ({ { "input_size", spec.inputSize }, { "condition_size", 1 }, { "head_size", spec.headSize },
+                            { "channels", spec.channels }, { "kernel_size", spec.kernelSize }, { "dilations", spec.dilations },
+                            { "activation", "Tanh" }, { "gated", false }, { "head_bias", spec.headBias } });
+    const nlohmann::json document { { "version", "0.5.4" }, { "architecture", "WaveNet" },
+                                    { "config", { { "layers", layers }, { "head", nullptr }, { "head_scale", 0.02 } } },
+                                    { "weights", randomValues (countWaveNetWeights (specs), 0.3f) }, { "sample_rate", 48000 } };
+    const auto text = document.dump();
+    for (auto _ : state)
+    {
+        auto loaded = readModelText (text.data(), text.size());
+        if (loaded.model == nullptr)
+            state.SkipWithError (loaded.error.c_str());
+        benchmark::DoNotOptimize (loaded.model.get());
+    }
+    state.counters["file_bytes"] = (double) text.size();
+}
+
 // The built-in amp network, for scale.
 void builtIn (benchmark::State& state)
 {
@@ -150,3 +177,5 @@ BENCHMARK (lstm)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (builtIn)->Name ("UserModel/BuiltInLstm32")->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (loadStandard)->Name ("UserModel/LoadStandardWaveNet")->Unit (benchmark::kMillisecond);
