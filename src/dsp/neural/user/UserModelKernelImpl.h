@@ -215,7 +215,66 @@ void activateRow (float* values, const float* gates, int frames) noexcept
     for (int t = 0; t < frames; t += width)
     {
         const auto value = activate<L, width, activation> (L::load (values + t));
-        L::store (values + t, value * fastSigmoid<L, width> (L::load (gates + t)));
+        L::store (values + t, gates == nullptr ? value : value * fastSigmoid<L, width> (L::load (gates + t)));
+    }
+}
+
+// Up to four output vectors at once, the rows taken in two interleaved runs:
+// eight chains of multiply-adds in flight at most.
+template <typename L, int width, int vectors>
+inline void frameProductVectors (float* out, const float* bias, const float* weights, int outputs, const float* inputs,
+                                 int rowCount) noexcept
+{
+    using Float = typename L::Float;
+    Float sums[2][vectors];
+#pragma GCC unroll 4
+    for (int v = 0; v < vectors; ++v)
+    {
+        sums[0][v] = L::load (bias + v * width);
+        sums[1][v] = L::broadcast (0.0f);
+    }
+    int r = 0;
+    for (; r + 1 < rowCount; r += 2)
+    {
+        const Float first = L::broadcast (inputs[r]), second = L::broadcast (inputs[r + 1]);
+        const float* const row = weights + (size_t) r * (size_t) outputs;
+#pragma GCC unroll 4
+        for (int v = 0; v < vectors; ++v)
+        {
+            sums[0][v] += first * L::load (row + v * width);
+            sums[1][v] += second * L::load (row + outputs + v * width);
+        }
+    }
+    if (r < rowCount)
+    {
+        const Float last = L::broadcast (inputs[r]);
+#pragma GCC unroll 4
+        for (int v = 0; v < vectors; ++v)
+            sums[0][v] += last * L::load (weights + (size_t) r * (size_t) outputs + v * width);
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < vectors; ++v)
+        L::store (out + v * width, sums[0][v] + sums[1][v]);
+}
+
+template <int width>
+void frameProductKernel (float* out, const float* bias, const float* weights, int outputs, const float* inputs,
+                         int rowCount) noexcept
+{
+    using L = Lanes<width>;
+    constexpr int widest = 4 * width;
+    for (int first = 0; first < outputs; first += widest)
+    {
+        float* const o = out + first;
+        const float* const b = bias + first;
+        const float* const w = weights + first;
+        switch (std::min (widest, outputs - first) / width)
+        {
+            case 1: frameProductVectors<L, width, 1> (o, b, w, outputs, inputs, rowCount); break;
+            case 2: frameProductVectors<L, width, 2> (o, b, w, outputs, inputs, rowCount); break;
+            case 3: frameProductVectors<L, width, 3> (o, b, w, outputs, inputs, rowCount); break;
+            default: frameProductVectors<L, width, 4> (o, b, w, outputs, inputs, rowCount); break;
+        }
     }
 }
 
@@ -233,6 +292,12 @@ void activateGatedKernel (float* values, const float* gates, int frames, Activat
         case Activation::hardSwish: activateRow<width, Activation::hardSwish> (values, gates, frames); break;
         case Activation::softsign: activateRow<width, Activation::softsign> (values, gates, frames); break;
     }
+}
+
+template <int width>
+void activateKernel (float* values, int frames, Activation activation) noexcept
+{
+    activateGatedKernel<width> (values, nullptr, frames, activation);
 }
 
 template <int width>
@@ -288,8 +353,8 @@ void lstmStepKernel (const float* columns, const float* bias, const float* input
 template <int width>
 Vantor::UserModels::KernelTable makeKernelTable() noexcept
 {
-    return { width, matrixProductKernel<width>, convolveActivateKernel<width>,
-             activateGatedKernel<width>, accumulateKernel<width>,
+    return { width, matrixProductKernel<width>, convolveActivateKernel<width>, frameProductKernel<width>,
+             activateKernel<width>, activateGatedKernel<width>, accumulateKernel<width>,
              lstmStepKernel<width> };
 }
 } // namespace

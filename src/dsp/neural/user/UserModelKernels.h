@@ -35,6 +35,16 @@ struct KernelTable
                               int outputs, const float* const* rows, int rowCount, int frames,
                               Activation activation) noexcept;
 
+    // One frame: out[o] = bias[o] + sum over r of inputs[r] * weights[r * outputs + o],
+    // vectorised across the outputs (a multiple of 8) instead of time: for
+    // blocks shorter than a lane group, where each weight would otherwise be
+    // broadcast for a single frame.
+    void (*frameProduct) (float* out, const float* bias, const float* weights, int outputs, const float* inputs,
+                          int rowCount) noexcept;
+
+    // values[t] = activation (values[t]) for t < frames.
+    void (*activate) (float* values, int frames, Activation activation) noexcept;
+
     // values[t] = activation (values[t]) * sigmoid (gates[t]).
     void (*activateGated) (float* values, const float* gates, int frames, Activation activation) noexcept;
 

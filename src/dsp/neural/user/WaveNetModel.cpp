@@ -12,6 +12,29 @@ int convOutputs (const WaveNetLayerArraySpec& spec) noexcept { return spec.gated
 
 int history (const WaveNetLayerArraySpec& spec, int dilation) noexcept { return (spec.kernelSize - 1) * dilation; }
 
+constexpr int outputPadding = 8;
+int padOutputs (int count) noexcept { return (count + outputPadding - 1) / outputPadding * outputPadding; }
+
+// weights [outputs][rows] to [rows][padded], output o at column position (o).
+template <typename Position>
+std::vector<float> byRow (const std::vector<float>& weights, int outputs, int rows, int padded, Position position)
+{
+    std::vector<float> result ((size_t) rows * (size_t) padded, 0.0f);
+    for (int o = 0; o < outputs; ++o)
+        for (int r = 0; r < rows; ++r)
+            result[(size_t) r * (size_t) padded + (size_t) position (o)] = weights[(size_t) o * (size_t) rows + (size_t) r];
+    return result;
+}
+
+template <typename Position>
+std::vector<float> padded (const std::vector<float>& values, int size, Position position)
+{
+    std::vector<float> result ((size_t) size, 0.0f);
+    for (size_t o = 0; o < values.size(); ++o)
+        result[(size_t) position ((int) o)] = values[o];
+    return result;
+}
+
 // Reads the file's flat list in order.
 struct WeightReader
 {
@@ -39,8 +62,7 @@ size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) no
 WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std::vector<float>& weights,
                             KernelChoice requestedKernel)
     : kernel (isKernelSupported (requestedKernel) ? requestedKernel : fastestKernel()),
-      kernels (&kernelTable (kernel)),
-      narrowKernels (kernel == KernelChoice::avx2 ? &kernelTable (KernelChoice::fourLane) : kernels)
+      kernels (&kernelTable (kernel))
 {
     WeightReader reader { weights };
     size_t widestRows = 1, widestOutputs = 1;
@@ -95,6 +117,7 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
             for (auto& b : array.headBias)
                 b = reader.take();
 
+        prepareFrameWeights (array);
         array.activations.assign ((size_t) outputs * chunkFrames, 0.0f);
         array.headSum.assign ((size_t) channels * chunkFrames, 0.0f);
         array.output.assign ((size_t) channels * chunkFrames, 0.0f);
@@ -110,13 +133,47 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
         for (auto& layer : array.layers)
             layer.input.assign ((size_t) array.spec.channels * (size_t) bufferLength, 0.0f);
 
+    size_t widestPadded = 1;
+    for (const auto& array : arrays)
+        widestPadded = std::max ({ widestPadded, (size_t) (2 * array.paddedChannels), (size_t) array.paddedHead });
+    frameInputs.assign (std::max (widestRows, widestPadded), 0.0f);
+    frameSums.assign (widestPadded, 0.0f);
+    frameResidual.assign (widestPadded, 0.0f);
+    frameHead.assign (widestPadded, 0.0f);
     condition.assign (chunkFrames, 0.0f);
-    zeros.assign (widestOutputs, 0.0f);
+    zeros.assign (std::max (widestOutputs, widestPadded), 0.0f);
     outRows.resize (widestOutputs);
     addRows.resize (widestOutputs);
     headRows.resize (widestOutputs);
     inRows.resize (widestRows);
     position = longestHistory;
+}
+
+void WaveNetModel::prepareFrameWeights (LayerArray& array)
+{
+    const auto& spec = array.spec;
+    const int channels = spec.channels, outputs = convOutputs (spec);
+    const int convRows = channels * spec.kernelSize + spec.conditionSize;
+    array.paddedChannels = padOutputs (channels);
+    array.paddedHead = padOutputs (spec.headSize);
+    const int paddedChannels = array.paddedChannels;
+    const auto same = [] (int o) { return o; };
+    // Gate outputs follow the padded activation outputs.
+    const auto gatedAt = [channels, paddedChannels] (int o) { return o < channels ? o : paddedChannels + o - channels; };
+    const int paddedConv = spec.gated ? 2 * paddedChannels : paddedChannels;
+
+    array.rechannelByRow = byRow (array.rechannelWeights, channels, spec.inputSize, paddedChannels, same);
+    array.headByRow = byRow (array.headWeights, spec.headSize, channels, array.paddedHead, same);
+    array.headBiasPadded = padded (array.headBias, array.paddedHead, same);
+    for (auto& layer : array.layers)
+    {
+        layer.convByRow = byRow (layer.convWeights, outputs, convRows, paddedConv, gatedAt);
+        layer.convBiasPadded = padded (layer.convBias, paddedConv, gatedAt);
+        layer.outByRow = byRow (layer.outWeights, channels, channels, paddedChannels, same);
+        layer.outBiasPadded = padded (layer.outBias, paddedChannels, same);
+    }
+    array.frameOutput.assign ((size_t) paddedChannels, 0.0f);
+    array.frameHeadOutput.assign ((size_t) array.paddedHead, 0.0f);
 }
 
 void WaveNetModel::reset() noexcept
@@ -133,12 +190,18 @@ void WaveNetModel::process (const float* input, float* output, int count) noexce
     {
         const int frames = std::min (chunkFrames, count - done);
         const int wholeGroups = frames / kernels->frameStep * kernels->frameStep;
-        // Frames short of a lane group go through the narrower kernels, which
-        // compute fewer frames past them: a block of one costs a quarter of
-        // what eight lanes would.
-        const int taken = wholeGroups > 0 ? wholeGroups : frames;
-        processChunk (input + done, output + done, taken, wholeGroups > 0 ? *kernels : *narrowKernels);
-        done += taken;
+        if (wholeGroups > 0)
+        {
+            processChunk (input + done, output + done, wholeGroups, *kernels);
+            done += wholeGroups;
+        }
+        else
+        {
+            // Frames short of a lane group go one by one.
+            for (int t = 0; t < frames; ++t)
+                output[done + t] = processFrame (input[done + t]);
+            done += frames;
+        }
     }
 }
 
@@ -267,5 +330,75 @@ void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table)
         inRows[(size_t) c] = chunkRow (array.headSum, c);
     table.matrixProduct (outRows.data(), nullptr, array.headBias.data(), array.headWeights.data(), spec.headSize,
                             inRows.data(), channels, frames);
+}
+} // namespace Vantor::UserModels
+
+namespace Vantor::UserModels
+{
+float WaveNetModel::processFrame (float input) noexcept
+{
+    if (position + 1 > bufferLength)
+        rewindHistory();
+    const float sample = std::isfinite (input) ? input : 0.0f;
+    const KernelTable& table = *kernels;
+    const float* arrayInput = &sample;
+
+    for (size_t index = 0; index < arrays.size(); ++index)
+    {
+        auto& array = arrays[index];
+        const auto& spec = array.spec;
+        const int channels = spec.channels, taps = spec.kernelSize, paddedChannels = array.paddedChannels;
+        const bool finalArray = index + 1 == arrays.size();
+
+        table.frameProduct (frameResidual.data(), zeros.data(), array.rechannelByRow.data(), paddedChannels, arrayInput,
+                            spec.inputSize);
+        if (index == 0)
+            std::fill (frameHead.begin(), frameHead.end(), 0.0f);
+        else
+            std::copy (arrays[index - 1].frameHeadOutput.begin(), arrays[index - 1].frameHeadOutput.end(), frameHead.begin());
+
+        for (size_t l = 0; l < array.layers.size(); ++l)
+        {
+            auto& layer = array.layers[l];
+            for (int c = 0; c < channels; ++c)
+                layerRow (layer, c)[position] = frameResidual[(size_t) c];
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < taps; ++k)
+                    frameInputs[(size_t) (c * taps + k)] = layerRow (layer, c)[position - (taps - 1 - k) * layer.dilation];
+            for (int c = 0; c < spec.conditionSize; ++c)
+                frameInputs[(size_t) (channels * taps + c)] = sample;
+
+            const int paddedConv = spec.gated ? 2 * paddedChannels : paddedChannels;
+            table.frameProduct (frameSums.data(), layer.convBiasPadded.data(), layer.convByRow.data(), paddedConv,
+                                frameInputs.data(), channels * taps + spec.conditionSize);
+            if (spec.gated)
+                table.activateGated (frameSums.data(), frameSums.data() + paddedChannels, paddedChannels, spec.activation);
+            else
+                table.activate (frameSums.data(), paddedChannels, spec.activation);
+            table.accumulate (frameHead.data(), frameSums.data(), paddedChannels);
+
+            if (l + 1 == array.layers.size() && finalArray)
+                break;
+            // The residual: this layer's input plus the 1x1 of its activations.
+            table.frameProduct (frameInputs.data(), layer.outBiasPadded.data(), layer.outByRow.data(), paddedChannels,
+                                frameSums.data(), channels);
+            for (int c = 0; c < channels; ++c)
+                frameResidual[(size_t) c] += frameInputs[(size_t) c];
+        }
+
+        table.frameProduct (array.frameHeadOutput.data(), array.headBiasPadded.data(), array.headByRow.data(),
+                            array.paddedHead, frameHead.data(), channels);
+        std::copy (frameResidual.begin(), frameResidual.begin() + paddedChannels, array.frameOutput.begin());
+        arrayInput = array.frameOutput.data();
+    }
+
+    const float result = headScale * arrays.back().frameHeadOutput[0];
+    if (! std::isfinite (result))
+    {
+        reset();
+        return 0.0f;
+    }
+    ++position;
+    return result;
 }
 } // namespace Vantor::UserModels

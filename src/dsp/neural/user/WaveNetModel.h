@@ -70,6 +70,10 @@ private:
         std::vector<float> outWeights; // [channels][channels]
         std::vector<float> outBias;
         std::vector<float> input;      // channels rows of bufferLength frames
+        // The same weights row by row, outputs padded to lane groups, for
+        // one frame at a time; a gated layer's gate outputs start at the
+        // padded channel count.
+        std::vector<float> convByRow, convBiasPadded, outByRow, outBiasPadded;
     };
 
     struct LayerArray
@@ -83,9 +87,14 @@ private:
         std::vector<float> headSum;     // channels rows
         std::vector<float> output;      // channels rows: the last layer's result
         std::vector<float> headOutput;  // head rows
+        int paddedChannels = 0, paddedHead = 0;
+        std::vector<float> rechannelByRow, headByRow, headBiasPadded;
+        std::vector<float> frameOutput, frameHeadOutput; // one frame's output and head
     };
 
     void processChunk (const float* input, float* output, int count, const KernelTable& table) noexcept;
+    float processFrame (float input) noexcept;
+    void prepareFrameWeights (LayerArray& array);
     void runArray (size_t index, int frames, const KernelTable& table) noexcept;
     void rewindHistory() noexcept;
     float* layerRow (Layer& layer, int channel) noexcept
@@ -97,7 +106,6 @@ private:
     float headScale = 0.0f;
     KernelChoice kernel;
     const KernelTable* kernels;
-    const KernelTable* narrowKernels;
     int receptiveField = 1;
     int longestHistory = 0;
     int bufferLength = 0;
@@ -107,6 +115,7 @@ private:
     std::vector<float*> outRows;
     std::vector<const float*> addRows;
     std::vector<float*> headRows;
+    std::vector<float> frameInputs, frameSums, frameResidual, frameHead;
     std::vector<const float*> inRows;
 };
 } // namespace Vantor::UserModels
