@@ -31,7 +31,9 @@ size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) no
 // kept with its own history (what its dilated taps reach back to), one row per
 // channel with time contiguous, so each step is a run of multiply-adds over
 // many frames at once: the kernels vectorise across time, which serves every
-// channel count alike (2 channels as well as 16).
+// channel count alike (2 channels as well as 16). Frames short of a lane group
+// (a block of one, the rest of an odd block) go one by one instead, vectorised
+// across the outputs, so no frame is computed that is not asked for.
 //
 // A layer of an array of C channels, kernel size K and dilation d, over the
 // layer input x (C rows) and the condition c (the model's input sample):
