@@ -152,3 +152,23 @@ TEST (UserModelAccuracy, NonFiniteInputLeavesFiniteOutput)
         EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float v) { return std::isfinite (v); })) << name;
     }
 }
+
+// A second channel's model is a copy: from the same state it plays the same.
+TEST (UserModelAccuracy, AClonePlaysExactlyLikeItsOriginal)
+{
+    const auto input = UserModelCases::testInput();
+    for (const auto* name : { "three-arrays", "lstm-3x8", "vantor-knob-12" })
+    {
+        auto original = readModelDocument (UserModelCases::document (name)).model;
+        ASSERT_NE (original, nullptr) << name;
+        std::vector<float> warmUp (100);
+        original->process (input.data(), warmUp.data(), 100, 0.5f);
+        const auto copy = original->clone();
+        EXPECT_EQ (copy->getInfo().name, original->getInfo().name);
+
+        std::vector<float> fromOriginal (input.size()), fromCopy (input.size());
+        original->process (input.data(), fromOriginal.data(), (int) input.size(), 0.5f);
+        copy->process (input.data(), fromCopy.data(), (int) input.size(), 0.5f);
+        EXPECT_EQ (fromOriginal, fromCopy) << name;
+    }
+}

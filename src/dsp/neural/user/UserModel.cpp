@@ -46,6 +46,13 @@ void UserModel::reset() noexcept
         lstm->reset();
 }
 
+std::unique_ptr<UserModel> UserModel::clone() const
+{
+    if (waveNet != nullptr)
+        return std::make_unique<UserModel> (info, std::make_unique<WaveNetModel> (*waveNet));
+    return std::make_unique<UserModel> (info, std::make_unique<LstmModel> (*lstm));
+}
+
 KernelChoice UserModel::getKernel() const noexcept
 {
     return waveNet != nullptr ? waveNet->getKernel() : lstm->getKernel();

@@ -49,6 +49,10 @@ public:
     // Back to the state of a freshly loaded model.
     void reset() noexcept;
 
+    // Another instance with the same weights and the same state, for a
+    // second channel. Allocates: for the worker.
+    std::unique_ptr<UserModel> clone() const;
+
     const ModelInfo& getInfo() const noexcept { return info; }
     KernelChoice getKernel() const noexcept;
 
