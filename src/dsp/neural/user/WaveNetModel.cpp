@@ -59,6 +59,16 @@ size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) no
     return total;
 }
 
+// The file's flat list, as the exporter's description gives it (PyTorch's
+// tensors flattened in order, each convolution [output][input][tap]): per
+// array the rechannel [channels][inputs] (no bias); per layer the dilated
+// convolution and its bias, the condition's mix-in (no bias), the 1x1 and its
+// bias; the head rechannel [head][channels] and, with "head_bias", its bias;
+// after the arrays the head scale. Where the description leaves it open, the
+// plain reading: tap k of K reads the input (K - 1 - k) * d frames back (a
+// causal PyTorch convolution, silence before the start), and a gated layer's
+// first channels outputs go through the activation, the second through the
+// sigmoid. The head scale is the list's last number, not the config's copy.
 WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std::vector<float>& weights,
                             KernelChoice requestedKernel)
     : kernel (isKernelSupported (requestedKernel) ? requestedKernel : fastestKernel()),
