@@ -22,12 +22,22 @@ public:
     TweakerComponent& getTweaker() noexcept { return tweaker; }
     TS808Component& getTS808() noexcept { return ts808; }
     TheHowlerComponent& getHowler() noexcept { return howler; }
+    // Shown while the board is off; a click switches the board on.
+    juce::TextButton& getBoardOffNotice() noexcept { return boardOffNotice; }
+    bool isBoardShownOn() const noexcept { return boardShownOn; }
 
 private:
+    // While the board is off every pedal is silent: their lamps go dark and
+    // their switches and knobs rest until the board is on again.
+    void showBoardSwitchedOn (bool isOn);
+
     juce::ImageComponent background;
     TweakerComponent tweaker;
     TS808Component ts808;
     TheHowlerComponent howler;
+    juce::TextButton boardOffNotice { "Pedal board is off - click to switch it on" };
+    juce::ParameterAttachment boardSwitch;
+    bool boardShownOn = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsSceneComponent)
 };
