@@ -128,7 +128,7 @@ AttachedVerticalSlider::AttachedVerticalSlider (juce::AudioProcessorEditor& edit
     addAndMakeVisible (knob);
     addAndMakeVisible (label);
     label.attachToComponent (&knob, false);
-    label.setJustificationType (juce::Justification::bottom);
+    label.setJustificationType (juce::Justification::centredBottom);
     showsPlayersValues (knob);
 }
 

@@ -19,33 +19,27 @@ PedalsSceneComponent::PedalsSceneComponent (juce::AudioProcessorEditor& editor, 
     : tweaker (editor, pedals.tweaker),
       ts808 (editor, pedals.ts808),
       howler (editor, pedals.howler),
-      boardSwitch (*pedals.pedalsEnabled, [this] (float value) { showBoardSwitchedOn (value >= 0.5f); })
+      boardOffNotice (*pedals.pedalsEnabled, "Pedal board", [this] (bool isOn) { showBoardSwitchedOn (isOn); })
 {
     background.setImage (loadEmbeddedImage (BinaryData::VantorPedalsDefault_jpg, BinaryData::VantorPedalsDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
-    boardOffNotice.setTooltip ("The pedal board (right-click on its page button) is off, so no pedal plays");
-    boardOffNotice.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    boardOffNotice.onClick = [this] { boardSwitch.setValueAsCompleteGesture (1.0f); };
 
     addAndMakeVisible (background);
     addAndMakeVisible (tweaker);
     addAndMakeVisible (ts808);
     addAndMakeVisible (howler);
+    // Built last, it has already brought the pedals into line with the switch.
     addChildComponent (boardOffNotice);
-    boardSwitch.sendInitialUpdate();
 }
 
 void PedalsSceneComponent::showBoardSwitchedOn (bool isOn)
 {
-    boardShownOn = isOn;
-
     for (auto* pedal : std::initializer_list<juce::Component*> { &tweaker, &ts808, &howler })
         pedal->setEnabled (isOn);
 
     tweaker.getBody().showPowered (isOn);
     ts808.getBody().showPowered (isOn);
     howler.getBody().showPowered (isOn);
-    boardOffNotice.setVisible (! isOn);
 }
 
 void PedalsSceneComponent::resized()

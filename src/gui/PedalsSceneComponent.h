@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SectionOffNotice.h"
 #include "TS808Component.h"
 #include "TheHowlerComponent.h"
 #include "TweakerComponent.h"
@@ -23,8 +24,7 @@ public:
     TS808Component& getTS808() noexcept { return ts808; }
     TheHowlerComponent& getHowler() noexcept { return howler; }
     // Shown while the board is off; a click switches the board on.
-    juce::TextButton& getBoardOffNotice() noexcept { return boardOffNotice; }
-    bool isBoardShownOn() const noexcept { return boardShownOn; }
+    SectionOffNotice& getBoardOffNotice() noexcept { return boardOffNotice; }
 
 private:
     // While the board is off every pedal is silent: their lamps go dark and
@@ -35,9 +35,7 @@ private:
     TweakerComponent tweaker;
     TS808Component ts808;
     TheHowlerComponent howler;
-    juce::TextButton boardOffNotice { "Pedal board is off - click to switch it on" };
-    juce::ParameterAttachment boardSwitch;
-    bool boardShownOn = true;
+    SectionOffNotice boardOffNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsSceneComponent)
 };

@@ -113,6 +113,7 @@ TEST_F (TextFit, NoTextOnAnyPageIsCutAtAnySize)
 {
     // Notices and lamps that show only in some states, shown here too.
     TestSupport::setParameter (*processor, "pedalsEnabled", 0.0f);
+    TestSupport::setParameter (*processor, "irProcessingEnabled", 0.0f);
     processor->getTuner().setMuted (true);
     editor->getMuteIndicator().followMute();
     GuiTest::runPendingMessages();

@@ -136,6 +136,31 @@ TEST_F (EditorTruth, ANewEditorOnADeadBoardShowsItAtOnce)
     EXPECT_TRUE (scene.getBoardOffNotice().isVisible());
 }
 
+TEST_F (EditorTruth, CabinetPanelsRestWhileTheCabinetIsOff)
+{
+    auto& scene = pages().getCabinetScene();
+    EXPECT_FALSE (scene.getCabinetOffNotice().isVisible());
+
+    auto& cabinetButton = editor->getPageButton (MainEditor::cabinetButton);
+    cabinetButton.mouseUp (GuiTest::rightClick (cabinetButton));
+    GuiTest::runPendingMessages();
+    ASSERT_LT (parameterValue ("irProcessingEnabled"), 0.5f);
+
+    for (auto* loader : { &scene.getLeftLoader(), &scene.getRightLoader() })
+    {
+        EXPECT_FALSE (loader->isEnabled()) << "its ON lamp no longer says the path plays";
+        EXPECT_NEAR (loader->getAlpha(), CabinetSceneComponent::restingAlpha, 0.01f); // stored as a byte
+    }
+    EXPECT_TRUE (scene.getCabinetOffNotice().isVisible());
+
+    scene.getCabinetOffNotice().triggerClick();
+    GuiTest::runPendingMessages();
+    EXPECT_GE (parameterValue ("irProcessingEnabled"), 0.5f);
+    EXPECT_TRUE (scene.getLeftLoader().isEnabled());
+    EXPECT_FLOAT_EQ (scene.getRightLoader().getAlpha(), 1.0f);
+    EXPECT_FALSE (scene.getCabinetOffNotice().isVisible());
+}
+
 TEST_F (EditorTruth, ActiveLampIsDarkWhileTheAmpIsOffAndIsNoButton)
 {
     auto& scene = pages().getAmpScene();
@@ -434,8 +459,8 @@ TEST_F (FineControl, WheelNotchesLandOnRoundValuesOfWhatTheReadoutSays)
 }
 
 //==============================================================================
-// Not a check: the pages with the amp off and on standby and the pedal board
-// off, written where VANTOR_RENDER_PAGES says, for people to look at.
+// Not a check: the pages with the amp off and on standby, the pedal board and
+// the cabinet off, written where VANTOR_RENDER_PAGES says, for people to look at.
 TEST_F (EditorTruth, RenderTheSwitchedOffStates)
 {
     const auto target = juce::SystemStats::getEnvironmentVariable ("VANTOR_RENDER_PAGES", {});
@@ -447,6 +472,7 @@ TEST_F (EditorTruth, RenderTheSwitchedOffStates)
     folder.createDirectory();
     setParameter ("ampEnabled", 0.0f);
     setParameter ("pedalsEnabled", 0.0f);
+    setParameter ("irProcessingEnabled", 0.0f);
     setParameter ("pluginEnabledTS808", 1.0f);
     processor->getTuner().setMuted (true);
     pages().getAmpScene().refreshGateLamp();
@@ -457,7 +483,8 @@ TEST_F (EditorTruth, RenderTheSwitchedOffStates)
     {
         editor->setSize (size.x, size.y);
         for (const auto& [button, name] : { std::pair { MainEditor::ampButton, "amp" },
-                                            std::pair { MainEditor::pedalsButton, "pedals" } })
+                                            std::pair { MainEditor::pedalsButton, "pedals" },
+                                            std::pair { MainEditor::cabinetButton, "cabinet" } })
         {
             showPage (button);
             const auto file = folder.getChildFile (juce::String ("switched-off-") + name + "-" + juce::String (size.x)
