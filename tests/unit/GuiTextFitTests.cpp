@@ -154,3 +154,49 @@ TEST_F (TextFit, FaderTextsGrowWithTheEditor)
     // The value box grows with it, so the larger text is not cut either.
     EXPECT_GT (fader.getKnob().getTextBoxHeight(), 25 * 2200 / 1300 - 2);
 }
+
+TEST_F (TextFit, NoticesThatShowInSomeStatesCoverNoControl)
+{
+    TestSupport::setParameter (*processor, "pedalsEnabled", 0.0f);
+    TestSupport::setParameter (*processor, "irProcessingEnabled", 0.0f);
+    processor->getTuner().setMuted (true);
+    editor->getMuteIndicator().followMute();
+    GuiTest::runPendingMessages();
+
+    auto& pages = editor->getPages();
+    const std::vector<std::pair<int, juce::Component*>> notices {
+        { MainEditor::pedalsButton, &pages.getPedalsScene().getBoardOffNotice() },
+        { MainEditor::cabinetButton, &pages.getCabinetScene().getCabinetOffNotice() },
+        { MainEditor::ampButton, &editor->getMuteIndicator() },
+        { MainEditor::eqButton, &editor->getMuteIndicator() },
+    };
+
+    for (const auto size : editorSizes)
+    {
+        editor->setSize (size.x, size.y);
+        for (const auto& [page, notice] : notices)
+        {
+            showPage (page);
+            SCOPED_TRACE (size.toString() + " page " + juce::String (page));
+            ASSERT_TRUE (isShownIn (*notice, *editor));
+            const auto area = editor->getLocalArea (notice, notice->getLocalBounds());
+            EXPECT_TRUE (editor->getLocalBounds().contains (area));
+
+            std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+            {
+                for (auto* child : parent.getChildren())
+                {
+                    if (child == notice || ! isShownIn (*child, *editor))
+                        continue;
+                    if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+                        || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+                        EXPECT_FALSE (area.intersects (editor->getLocalArea (child, child->getLocalBounds())))
+                            << describe (*child);
+                    else
+                        visit (*child);
+                }
+            };
+            visit (*editor);
+        }
+    }
+}
