@@ -98,8 +98,8 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
     addAndMakeVisible (inputLevels);
     addAndMakeVisible (stereoSwitch);
     addAndMakeVisible (outputLevels);
+    // Shown by itself while the output is muted.
     addChildComponent (muteIndicator);
-    muteIndicator.followMute();
 
     for (auto& button : pageButtons)
         addAndMakeVisible (*button);
