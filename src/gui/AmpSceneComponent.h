@@ -6,10 +6,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "InputJacks.h"
 #include "ParameterControls.h"
+#include "StandbySwitch.h"
 #include "ToggleControls.h"
 
 class MainProcessor;
+class TunerTap;
 struct AmpParameters;
 
 namespace Gui
@@ -34,7 +37,12 @@ public:
         numKnobs
     };
 
-    AmpSceneComponent (const MainProcessor& processor, juce::AudioProcessorEditor& editor, const AmpParameters& amp);
+    // The power box's picture: POWER (the amp's switch) on its left, STANDBY
+    // (the output's mute) from this share of its width on.
+    static constexpr float standbyPartStart = 0.56f;
+
+    AmpSceneComponent (const MainProcessor& processor, TunerTap& tuner, juce::AudioProcessorEditor& editor,
+                       const AmpParameters& amp);
     ~AmpSceneComponent() override;
 
     void resized() override;
@@ -46,10 +54,22 @@ public:
     // Edge length of the knobs for a scene of the given height.
     static int knobSizeForHeight (int height) noexcept;
 
+    // What the ACTIVE lamp shows: dark while the amp (and so its gate) is
+    // off, green while the gate lets the guitar through, red while it closes.
+    enum class Lamp
+    {
+        dark,
+        open,
+        closed
+    };
+
     AttachedFilmStripSlider& getKnob (Knob which) noexcept { return *knobs[(size_t) which]; }
     AttachedFilmstripOnOffButton& getPowerSwitch() noexcept { return powerSwitch; }
+    StandbySwitch& getStandbySwitch() noexcept { return standbySwitch; }
     juce::ImageComponent& getGateLamp() noexcept { return gateLamp; }
+    InputJacks& getInputJacks() noexcept { return inputJacks; }
     bool isLampShowingClosed() const;
+    Lamp getLampShown() const;
 
 private:
     static constexpr int lampRefreshHz = 30;
@@ -57,11 +77,14 @@ private:
     void timerCallback() override { refreshGateLamp(); }
 
     const MainProcessor& processor;
+    const juce::AudioParameterBool& ampEnabled;
     juce::Image knobStrip;
     juce::ImageComponent background;
     juce::ImageComponent gateLamp;
-    juce::Image gateOpenImage, gateClosedImage;
+    InputJacks inputJacks;
+    juce::Image gateOpenImage, gateClosedImage, gateDarkImage;
     AttachedFilmstripOnOffButton powerSwitch;
+    StandbySwitch standbySwitch;
     std::array<std::unique_ptr<AttachedFilmStripSlider>, numKnobs> knobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpSceneComponent)

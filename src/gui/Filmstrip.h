@@ -22,5 +22,9 @@ struct Filmstrip
 
     // Scales frame `frame` (clamped to the strip) into `destination`.
     void drawFrame (juce::Graphics& g, int frame, juce::Rectangle<int> destination) const;
+    // Scales a part of the frame, given as shares of the frame's width and
+    // height, into `destination`.
+    void drawFramePart (juce::Graphics& g, int frame, juce::Rectangle<float> partShare,
+                        juce::Rectangle<int> destination) const;
 };
 } // namespace Gui

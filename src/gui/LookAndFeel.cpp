@@ -176,7 +176,26 @@ juce::Font HeaderLookAndFeel::getLabelFont (juce::Label& label)
     if (label.getAttachedComponent() != nullptr)
         return label.getFont();
 
-    return juce::Font ((float) label.getHeight() * labelTextShare);
+    // As large as the label is high, but never wider than it.
+    juce::Font font ((float) label.getHeight() * labelTextShare);
+    const auto room = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+    const auto width = font.getStringWidthFloat (label.getText());
+    if (width > room && room > 0.0f)
+        font.setHeight (font.getHeight() * room / width * 0.98f);
+    return font;
+}
+
+juce::Label* FaderLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = LookAndFeel::createSliderTextBox (slider);
+    box->setBorderSize ({ valueBorder, valueBorder, valueBorder, valueBorder });
+    box->setMinimumHorizontalScale (1.0f);
+    return box;
+}
+
+juce::Font FaderLookAndFeel::getLabelFont (juce::Label&)
+{
+    return valueFont;
 }
 
 juce::Font LookAndFeel::getSliderPopupFont (juce::Slider& slider)

@@ -43,6 +43,23 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
 
+// A fader's look: its value above it in a font its owner sizes to fit the
+// fader's width, without the inner margins a text box has by default.
+class FaderLookAndFeel : public LookAndFeel
+{
+public:
+    static constexpr int valueBorder = 1;
+
+    void setValueFont (juce::Font font) { valueFont = std::move (font); }
+    const juce::Font& getValueFont() const noexcept { return valueFont; }
+
+    juce::Label* createSliderTextBox (juce::Slider& slider) override;
+    juce::Font getLabelFont (juce::Label& label) override;
+
+private:
+    juce::Font valueFont { 15.0f };
+};
+
 // The same disc with a short white line from the rim as pointer.
 class LookAndFeelLineRotary : public LookAndFeel
 {

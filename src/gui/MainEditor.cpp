@@ -14,6 +14,7 @@ constexpr float designHeight = (float) MainEditor::defaultHeight;
 constexpr DesignRect inputLevelsArea { 8.0f, 8.0f, 96.0f, 322.0f };
 constexpr DesignRect outputLevelsArea { 1196.0f, 8.0f, 96.0f, 322.0f };
 constexpr DesignRect stereoSwitchArea { 12.0f, 340.0f, 88.0f, 76.0f };
+constexpr DesignRect muteIndicatorArea { 1200.0f, 348.0f, 88.0f, 28.0f };
 constexpr DesignRect headerStripArea { 114.0f, 10.0f, 1072.0f, 62.0f };
 constexpr DesignRect firstPageButtonArea { 522.0f, 19.0f, 44.0f, 44.0f };
 constexpr float pageButtonStep = 64.0f;
@@ -69,7 +70,8 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
                     [&processor] { return processor.getOutputRightLevels(); },
                     [&processor] { return processor.getOutputClipCount(); }),
       stereoSwitch (*processor.getMainParameters().isInStereo, "Stereo On", "Stereo Off"),
-      pages (*this, processor, *fileDialogs)
+      pages (*this, processor, *fileDialogs),
+      muteIndicator (processor.getTuner(), "MUTED", TunerMuteSwitch::Shown::whileMuted)
 {
     setLookAndFeel (&lookAndFeel);
     const auto& bindings = pageButtonBindings();
@@ -96,6 +98,8 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
     addAndMakeVisible (inputLevels);
     addAndMakeVisible (stereoSwitch);
     addAndMakeVisible (outputLevels);
+    // Shown by itself while the output is muted.
+    addChildComponent (muteIndicator);
 
     for (auto& button : pageButtons)
         addAndMakeVisible (*button);
@@ -171,6 +175,7 @@ void MainEditor::resized()
     inputLevels.setBounds (inputLevelsArea.scaledBy (scaleX, scaleY));
     outputLevels.setBounds (outputLevelsArea.scaledBy (scaleX, scaleY));
     stereoSwitch.setBounds (stereoSwitchArea.scaledBy (scaleX, scaleY));
+    muteIndicator.setBounds (muteIndicatorArea.scaledBy (scaleX, scaleY));
     presetPanel.setBounds (presetPanelArea.scaledBy (scaleX, scaleY));
     logo.setBounds (logoArea.scaledBy (scaleX, scaleY));
     version.setBounds (versionArea.scaledBy (scaleX, scaleY));

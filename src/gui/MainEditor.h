@@ -64,6 +64,7 @@ public:
     AudioLevelComponent& getInputLevels() noexcept { return inputLevels; }
     AudioLevelComponent& getOutputLevels() noexcept { return outputLevels; }
     OnOffToggleButton& getStereoSwitch() noexcept { return stereoSwitch; }
+    TunerMuteSwitch& getMuteIndicator() noexcept { return muteIndicator; }
     TabbedContainerComponent& getPages() noexcept { return pages; }
     SimpleFilmstripToggleButton& getPageButton (PageButton which) noexcept { return *pageButtons[(size_t) which]; }
     juce::ImageComponent& getLogo() noexcept { return logo; }
@@ -86,6 +87,8 @@ private:
     AudioLevelComponent outputLevels;
     OnOffToggleButton stereoSwitch;
     TabbedContainerComponent pages;
+    // On every page while the tuner's mute silences the output.
+    TunerMuteSwitch muteIndicator;
     HeaderStrip headerStrip;
     VersionComponent version;
     std::array<juce::Image, numPageButtons> pageButtonImages;

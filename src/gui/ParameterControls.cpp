@@ -6,14 +6,6 @@ namespace Gui
 namespace
 {
 constexpr int maximumNameLength = 1024;
-
-// "Amp - Presence" reads "Presence": the page already says which unit it is.
-juce::String shortName (const juce::RangedAudioParameter& parameter)
-{
-    const auto name = parameter.getName (maximumNameLength);
-    const auto separator = name.lastIndexOf (" - ");
-    return separator < 0 ? name : name.substring (separator + 3);
-}
 } // namespace
 
 //==============================================================================
@@ -25,14 +17,10 @@ ComponentWithParamMenu::ComponentWithParamMenu (juce::AudioProcessorEditor& edit
     setComponentID (componentID);
 }
 
-void ComponentWithParamMenu::showsPlayersValues (juce::Slider& slider)
+void ComponentWithParamMenu::showsPlayersValues (PlayerSlider& slider)
 {
-    // After the attachment, which installs the host's text.
-    slider.textFromValueFunction = [&parameterToShow = parameter] (double value)
-    { return displayText (parameterToShow, (float) value); };
-    slider.setTextValueSuffix ({});
+    slider.setReadout (Readout::of (parameter));
     slider.setPopupDisplayEnabled (true, true, &editor, bubbleHoverMilliseconds);
-    slider.updateText();
 }
 
 void ComponentWithParamMenu::mouseUp (const juce::MouseEvent& event)
@@ -63,16 +51,6 @@ void FilmStripKnob::setFilmstripImage (juce::Image image, bool shouldRepaint)
 
     if (shouldRepaint)
         repaint();
-}
-
-juce::String FilmStripKnob::getTextFromValue (double value)
-{
-    const auto text = juce::Slider::getTextFromValue (value);
-
-    if (valueName.isEmpty() || getTextBoxPosition() != juce::Slider::NoTextBox)
-        return text;
-
-    return valueName + " " + text;
 }
 
 int FilmStripKnob::getFrameIndex() const
@@ -116,7 +94,8 @@ AttachedFilmStripSlider::AttachedFilmStripSlider (juce::AudioProcessorEditor& ed
       knob (std::move (image), juce::Slider::RotaryHorizontalVerticalDrag, 0),
       attachment (parameterToUse, knob)
 {
-    knob.setValueName (shortName (parameterToUse));
+    // Nothing beside the knob says which it is, so its bubble does.
+    knob.setNamesItself (true);
     knob.addMouseListener (this, true);
     showsPlayersValues (knob);
     addAndMakeVisible (knob);
@@ -149,7 +128,7 @@ AttachedVerticalSlider::AttachedVerticalSlider (juce::AudioProcessorEditor& edit
     addAndMakeVisible (knob);
     addAndMakeVisible (label);
     label.attachToComponent (&knob, false);
-    label.setJustificationType (juce::Justification::bottom);
+    label.setJustificationType (juce::Justification::centredBottom);
     showsPlayersValues (knob);
 }
 
@@ -161,18 +140,38 @@ AttachedVerticalSlider::~AttachedVerticalSlider()
 
 void AttachedVerticalSlider::resized()
 {
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto boxHeight = juce::jmax (1, juce::roundToInt ((float) h * valueBoxShare));
+
+    // One font for value and name: the largest the box allows in which the
+    // widest value the fader can show still fits its width.
+    auto font = juce::Font ((float) boxHeight * fontShareOfBox);
+    const auto room = (float) (w - 2 * FaderLookAndFeel::valueBorder);
+    auto widest = 0.0f;
+    for (const auto value : { knob.getMinimum(), knob.getMaximum(), (knob.getMinimum() + knob.getMaximum()) * 0.5 })
+        widest = juce::jmax (widest, font.getStringWidthFloat (knob.getTextFromValue (value)));
+    widest = juce::jmax (widest, font.getStringWidthFloat (label.getText()));
+    if (widest > room && widest > 0.0f)
+        font.setHeight (font.getHeight() * room / widest * 0.98f);
+
+    lookAndFeel.setValueFont (font);
+    // Before the knob moves: a font change moves an attached label.
+    label.setFont (font);
+    knob.setTextBoxStyle (juce::Slider::TextBoxAbove, true, w, boxHeight);
+
     if (! label.isVisible())
     {
         knob.setBounds (getLocalBounds());
         return;
     }
 
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto knobHeight = juce::jmin (h, (int) ((float) h * 0.88f));
+    const auto knobHeight = juce::jmin (h, (int) ((float) h * (1.0f - nameShare)));
     knob.setBounds (0, 0, w, knobHeight);
     // After the knob: the attachment has just moved the label above it.
     label.setBounds (0, knobHeight, w, h - knobHeight);
+    label.setBorderSize ({ 1, FaderLookAndFeel::valueBorder, 1, FaderLookAndFeel::valueBorder });
+    label.setMinimumHorizontalScale (1.0f);
 }
 
 //==============================================================================

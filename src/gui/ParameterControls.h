@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "Filmstrip.h"
 #include "LookAndFeel.h"
+#include "PlayerSlider.h"
 
 namespace Gui
 {
@@ -25,7 +26,7 @@ protected:
     // The slider writes its value as a player reads it (see ValueText.h), and
     // shows it in a bubble while hovered or dragged. The bubble lives in the
     // editor, so it works the same in every host.
-    void showsPlayersValues (juce::Slider& slider);
+    void showsPlayersValues (PlayerSlider& slider);
 
     juce::AudioProcessorEditor& editor;
     juce::RangedAudioParameter& parameter;
@@ -36,7 +37,7 @@ private:
 
 // A slider drawn as one frame of a 120-frame strip; the frame follows the
 // value linearly over the range, whatever skew the range has.
-class FilmStripKnob : public juce::Slider
+class FilmStripKnob : public PlayerSlider
 {
 public:
     static constexpr int numFrames = 120;
@@ -44,10 +45,6 @@ public:
     FilmStripKnob (juce::Image image, juce::Slider::SliderStyle style, int horizontalInset);
 
     void setFilmstripImage (juce::Image image, bool shouldRepaint);
-    // A knob without a text box names its value ("Presence 6.20"), since
-    // nothing else around it says which control the bubble belongs to.
-    void setValueName (const juce::String& name) { valueName = name; }
-    juce::String getTextFromValue (double value) override;
     int getFrameIndex() const;
     // Where the frame is drawn: below the text box and inset from the sides.
     juce::Rectangle<int> getFrameArea() const;
@@ -60,7 +57,6 @@ public:
 private:
     Filmstrip strip;
     int horizontalInset;
-    juce::String valueName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnob)
 };
@@ -74,6 +70,9 @@ public:
     ~AttachedFilmStripSlider() override;
 
     FilmStripKnob& getKnob() noexcept { return knob; }
+    // How the value reads, where the faceplate says more than the parameter
+    // (a printed 0 to 10 scale, the printed name); the knob names itself.
+    void setReadout (Readout readout) { knob.setReadout (std::move (readout)); }
     void resized() override;
 
 private:
@@ -88,6 +87,11 @@ class AttachedVerticalSlider : public ComponentWithParamMenu
 {
 public:
     static constexpr int frameInset = 16;
+    // On the 254-pixel fader of the default editor size: a 25-pixel value
+    // box on top and the name in the bottom 12 %; both scale with the fader.
+    static constexpr float valueBoxShare = 25.0f / 254.0f;
+    static constexpr float nameShare = 0.12f;
+    static constexpr float fontShareOfBox = 0.72f;
 
     AttachedVerticalSlider (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter,
                             juce::Image image);
@@ -95,10 +99,12 @@ public:
 
     FilmStripKnob& getKnob() noexcept { return knob; }
     juce::Label& getLabel() noexcept { return label; }
+    // The font of the value and the name, sized so the widest value fits.
+    const juce::Font& getTextFont() const noexcept { return lookAndFeel.getValueFont(); }
     void resized() override;
 
 private:
-    LookAndFeel lookAndFeel;
+    FaderLookAndFeel lookAndFeel;
     FilmStripKnob knob;
     juce::Label label;
     juce::SliderParameterAttachment attachment;
@@ -114,12 +120,12 @@ public:
     AttachedSlider (juce::AudioProcessorEditor& editor, juce::RangedAudioParameter& parameter, bool showLabel);
     ~AttachedSlider() override;
 
-    juce::Slider& getSlider() noexcept { return slider; }
+    PlayerSlider& getSlider() noexcept { return slider; }
     juce::Label& getLabel() noexcept { return label; }
     void resized() override;
 
 private:
-    juce::Slider slider;
+    PlayerSlider slider;
     juce::Label label;
     juce::SliderParameterAttachment attachment;
 

@@ -9,7 +9,19 @@ PedalBody::PedalBody (juce::Image onPictureToUse, juce::Image offPictureToUse)
 
 void PedalBody::showSwitchedOn (bool isOn)
 {
-    const auto& picture = isOn ? onPicture : offPicture;
+    switchedOn = isOn;
+    showPicture();
+}
+
+void PedalBody::showPowered (bool isPowered)
+{
+    powered = isPowered;
+    showPicture();
+}
+
+void PedalBody::showPicture()
+{
+    const auto& picture = switchedOn && powered ? onPicture : offPicture;
 
     if (picture.isValid())
         setImage (picture, juce::RectanglePlacement::stretchToFit);

@@ -15,7 +15,11 @@ public:
 
     PedalBody (juce::Image onPicture, juce::Image offPicture);
 
+    // The pedal's own switch.
     void showSwitchedOn (bool isOn);
+    // Whether the board feeds the pedal: a pedal on a board that is off is
+    // silent, so its lamp is dark whatever its own switch says.
+    void showPowered (bool isPowered);
     bool isShowingSwitchedOn() const { return getImage() == onPicture && onPicture.isValid(); }
 
     // Where the pedal's lamp sits, as a share of the body's width and height.
@@ -24,7 +28,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    void showPicture();
+
     juce::Image onPicture, offPicture;
+    bool switchedOn = false, powered = true;
     juce::Point<float> lampCentreShare;
     juce::Colour lampColour = juce::Colours::transparentBlack;
 

@@ -7,15 +7,39 @@ namespace Gui
 {
 using PedalLayout::truncated;
 
+namespace
+{
+// Above the pedals, below the header, on the 1300 x 650 design grid.
+constexpr float designWidth = 1300.0f;
+constexpr float designHeight = 650.0f;
+const juce::Rectangle<float> boardOffNoticeOnDesign { 430.0f, 100.0f, 440.0f, 40.0f };
+} // namespace
+
 PedalsSceneComponent::PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals)
-    : tweaker (editor, pedals.tweaker), ts808 (editor, pedals.ts808), howler (editor, pedals.howler)
+    : tweaker (editor, pedals.tweaker),
+      ts808 (editor, pedals.ts808),
+      howler (editor, pedals.howler),
+      boardOffNotice (*pedals.pedalsEnabled, "Pedal board", [this] (bool isOn) { showBoardSwitchedOn (isOn); })
 {
     background.setImage (loadEmbeddedImage (BinaryData::VantorPedalsDefault_jpg, BinaryData::VantorPedalsDefault_jpgSize),
                          juce::RectanglePlacement::stretchToFit);
+
     addAndMakeVisible (background);
     addAndMakeVisible (tweaker);
     addAndMakeVisible (ts808);
     addAndMakeVisible (howler);
+    // Built last, it has already brought the pedals into line with the switch.
+    addChildComponent (boardOffNotice);
+}
+
+void PedalsSceneComponent::showBoardSwitchedOn (bool isOn)
+{
+    for (auto* pedal : std::initializer_list<juce::Component*> { &tweaker, &ts808, &howler })
+        pedal->setEnabled (isOn);
+
+    tweaker.getBody().showPowered (isOn);
+    ts808.getBody().showPowered (isOn);
+    howler.getBody().showPowered (isOn);
 }
 
 void PedalsSceneComponent::resized()
@@ -39,5 +63,8 @@ void PedalsSceneComponent::resized()
 
     const auto tweakerX = ts808X + truncated (w * 0.039) + gap + pedalWidth;
     tweaker.setBounds (tweakerX, y, pedalWidth, pedalHeight);
+
+    const auto toScene = juce::AffineTransform::scale ((float) w / designWidth, (float) h / designHeight);
+    boardOffNotice.setBounds (boardOffNoticeOnDesign.transformedBy (toScene).toNearestInt());
 }
 } // namespace Gui

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SectionOffNotice.h"
 #include "TS808Component.h"
 #include "TheHowlerComponent.h"
 #include "TweakerComponent.h"
@@ -22,12 +23,19 @@ public:
     TweakerComponent& getTweaker() noexcept { return tweaker; }
     TS808Component& getTS808() noexcept { return ts808; }
     TheHowlerComponent& getHowler() noexcept { return howler; }
+    // Shown while the board is off; a click switches the board on.
+    SectionOffNotice& getBoardOffNotice() noexcept { return boardOffNotice; }
 
 private:
+    // While the board is off every pedal is silent: their lamps go dark and
+    // their switches and knobs rest until the board is on again.
+    void showBoardSwitchedOn (bool isOn);
+
     juce::ImageComponent background;
     TweakerComponent tweaker;
     TS808Component ts808;
     TheHowlerComponent howler;
+    SectionOffNotice boardOffNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsSceneComponent)
 };

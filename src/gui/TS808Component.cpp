@@ -15,6 +15,10 @@ TS808Component::TS808Component (juce::AudioProcessorEditor& editor, const TS808P
       tone (editor, *parameters.tone, knobStrip),
       level (editor, *parameters.gain, knobStrip)
 {
+    // The knob printed LEVEL is the pedal's output gain.
+    tone.setReadout (Readout::of (*parameters.tone).inUnit ("dB"));
+    level.setReadout (Readout::of (*parameters.gain).named ("Level").inUnit ("dB"));
+
     footswitch.setFilmstripImage (
         loadEmbeddedImage (BinaryData::ts808bypassspritesheet_png, BinaryData::ts808bypassspritesheet_pngSize));
     body.setLamp ({ 114.5f / 227.0f, 30.0f / 377.0f }, juce::Colour (Palette::lampRed));

@@ -35,11 +35,17 @@ void AttachedFilmstripOnOffButton::setFilmstripImage (juce::Image image)
     repaint();
 }
 
+void AttachedFilmstripOnOffButton::setFramePart (juce::Rectangle<float> partShare)
+{
+    framePart = partShare;
+    repaint();
+}
+
 void AttachedFilmstripOnOffButton::paintButton (juce::Graphics& g, bool, bool)
 {
     if (strip.isValid())
     {
-        strip.drawFrame (g, getToggleState() ? 1 : 0, getLocalBounds());
+        strip.drawFramePart (g, getToggleState() ? 1 : 0, framePart, getLocalBounds());
         return;
     }
 

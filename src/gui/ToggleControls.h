@@ -14,11 +14,15 @@ public:
     AttachedFilmstripOnOffButton (juce::RangedAudioParameter& parameter, std::function<void (bool)> onToggle);
 
     void setFilmstripImage (juce::Image image);
+    // Draws only this part of each frame (shares of its width and height),
+    // for a switch that shares its picture with another control.
+    void setFramePart (juce::Rectangle<float> partShare);
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
     Filmstrip strip;
+    juce::Rectangle<float> framePart { 0.0f, 0.0f, 1.0f, 1.0f };
     std::function<void (bool)> onToggle;
     juce::ButtonParameterAttachment attachment;
 

@@ -169,8 +169,8 @@ juce::String referenceText (float hz)
 
 TunerDisplay::TunerDisplay (TunerTap& tapToShow) : tap (tapToShow), analyser (tapToShow)
 {
-    setTooltip ("Reference pitch of A: click the left or right half to lower or raise it by 0.5 Hz, "
-                "scroll for 0.1 Hz, double-click for 440 Hz");
+    setTooltip ("Reference pitch of A: click the arrow at the left or right end to lower or raise it by 0.5 Hz, "
+                "scroll for 0.1 Hz, double-click the number for 440 Hz");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     startTimerHz (refreshHz);
 }
@@ -243,13 +243,33 @@ void TunerDisplay::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
-    const auto step = event.position.x < (float) getWidth() * 0.5f ? -clickStepHz : clickStepHz;
-    changeReference (tap.getReferencePitch() + step);
+    const auto arrow = arrowAt (event.position.x);
+    if (arrow == 0)
+    {
+        referenceShownUntilMs = juce::Time::getMillisecondCounter() + (juce::uint32) referenceShowMs;
+        repaint();
+        return;
+    }
+
+    changeReference (tap.getReferencePitch() + (float) arrow * clickStepHz);
 }
 
-void TunerDisplay::mouseDoubleClick (const juce::MouseEvent&)
+int TunerDisplay::arrowAt (float x) const noexcept
 {
-    changeReference (TunerTap::defaultReferenceHz);
+    const auto width = (float) getWidth();
+    if (x < width * arrowZoneShare)
+        return -1;
+    if (x > width * (1.0f - arrowZoneShare))
+        return 1;
+    return 0;
+}
+
+void TunerDisplay::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    // Two quick clicks on an arrow are two steps (each click already made
+    // its own); only the number between the arrows goes back to 440.
+    if (arrowAt (event.position.x) == 0)
+        changeReference (TunerTap::defaultReferenceHz);
 }
 
 void TunerDisplay::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -330,18 +350,38 @@ void TunerDisplay::paintNote (juce::Graphics& g, juce::Rectangle<float> area) co
 }
 
 //==============================================================================
-TunerMuteSwitch::TunerMuteSwitch (TunerTap& tapToMute) : tap (tapToMute)
+TunerMuteSwitch::TunerMuteSwitch (TunerTap& tapToMute, const juce::String& textToShow, Shown whenShown)
+    : tap (tapToMute), text (textToShow), shown (whenShown)
 {
-    setClickingTogglesState (true);
-    setToggleState (tap.isMuted(), juce::dontSendNotification);
-    setTooltip ("Mute the output while tuning");
+    // A click flips the mute itself, not this switch's copy of it, which
+    // may be a timer tick behind a change made on another switch.
+    setClickingTogglesState (false);
+    setTooltip (shown == Shown::always ? "Mute the output while tuning"
+                                       : "The output is muted (the tuner's MUTE or the amp's STANDBY): click to let the sound back in");
     setTitle ("Mute while tuning");
-    onClick = [this] { tap.setMuted (getToggleState()); };
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    onClick = [this]
+    {
+        tap.setMuted (! tap.isMuted());
+        followMute();
+    };
+    followMute();
+    startTimerHz (followHz);
 }
 
 TunerMuteSwitch::~TunerMuteSwitch()
 {
+    stopTimer();
     tap.setMuted (false);
+}
+
+void TunerMuteSwitch::followMute()
+{
+    const auto muted = tap.isMuted();
+    if (getToggleState() != muted)
+        setToggleState (muted, juce::dontSendNotification);
+    if (shown == Shown::whileMuted)
+        setVisible (muted);
 }
 
 void TunerMuteSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
@@ -376,6 +416,6 @@ void TunerMuteSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHig
 
     g.setColour (juce::Colour (0xffd6d6d2));
     g.setFont (juce::Font (bounds.getHeight() * 0.48f, juce::Font::bold));
-    g.drawText ("MUTE", bounds.withTrimmedLeft (bounds.getHeight() * 0.9f), juce::Justification::centred, false);
+    g.drawText (text, bounds.withTrimmedLeft (bounds.getHeight() * 0.9f), juce::Justification::centred, false);
 }
 } // namespace Gui

@@ -10,8 +10,10 @@ namespace Gui
 {
 // The tuner in the EQ rack's display window: note, octave and cents with a
 // bar of segments for the deviation, or the reference pitch ("A 440.0") while
-// no note sounds. Clicking the reference lowers (left half) or raises (right
-// half) it; the wheel moves it in fine steps and a double-click restores 440.
+// no note sounds. Clicking the arrows at its ends lowers (left) or raises
+// (right) the reference, however quickly the clicks follow each other; the
+// wheel moves it in fine steps and a double-click on the number between the
+// arrows restores 440.
 class TunerDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
@@ -24,6 +26,8 @@ public:
     static constexpr float wheelStepHz = 0.1f;
     static constexpr float inTuneCents = 2.0f;
     static constexpr int numBarSegments = 21;
+    // Each arrow's share of the display's width, at either end.
+    static constexpr float arrowZoneShare = 0.3f;
 
     explicit TunerDisplay (TunerTap& tap);
     ~TunerDisplay() override;
@@ -45,6 +49,8 @@ public:
 
 private:
     void timerCallback() override;
+    // -1 on the lowering arrow, +1 on the raising one, 0 on the number.
+    int arrowAt (float x) const noexcept;
     void changeReference (float newHz);
     void paintNote (juce::Graphics& g, juce::Rectangle<float> area) const;
     void paintReference (juce::Graphics& g, juce::Rectangle<float> area) const;
@@ -60,16 +66,33 @@ private:
 
 // A small push switch with a lamp that silences the output while tuning.
 // Closing the editor lets the sound back in: a mute nobody can see is a fault.
-class TunerMuteSwitch : public juce::ToggleButton
+// Every switch on the mute follows it, wherever it was set; one that shows
+// only while muted says on every page why nothing sounds.
+class TunerMuteSwitch : public juce::ToggleButton, private juce::Timer
 {
 public:
-    explicit TunerMuteSwitch (TunerTap& tap);
+    static constexpr int followHz = 15;
+
+    enum class Shown
+    {
+        always,
+        whileMuted
+    };
+
+    explicit TunerMuteSwitch (TunerTap& tap, const juce::String& text = "MUTE", Shown shown = Shown::always);
     ~TunerMuteSwitch() override;
+
+    // Brings the switch in line with the mute; its timer calls it.
+    void followMute();
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    void timerCallback() override { followMute(); }
+
     TunerTap& tap;
+    juce::String text;
+    Shown shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerMuteSwitch)
 };

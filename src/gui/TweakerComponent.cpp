@@ -17,7 +17,10 @@ TweakerComponent::TweakerComponent (juce::AudioProcessorEditor& editor, const Tw
                                                                               parameters.highMid, parameters.lowMid,
                                                                               parameters.low };
     for (size_t i = 0; i < knobs.size(); ++i)
+    {
         knobs[i] = std::make_unique<AttachedFilmStripSlider> (editor, *knobParameters[i], knobStrip);
+        knobs[i]->setReadout (Readout::of (*knobParameters[i]).inUnit ("dB"));
+    }
 
     footswitch.setFilmstripImage (loadEmbeddedImage (BinaryData::FootSwitch_png, BinaryData::FootSwitch_pngSize));
     body.setLamp ({ 38.0f / 201.0f, 332.5f / 377.0f }, juce::Colour (0xff2a7bff));

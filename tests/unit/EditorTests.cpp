@@ -140,7 +140,7 @@ juce::String describe (const juce::Component& component)
     return juce::String (typeid (component).name()) + " " + name;
 }
 
-const std::array<juce::Point<int>, 3> testedSizes { { { 1200, 600 }, { 1300, 650 }, { 2200, 1100 } } };
+const std::array<juce::Point<int>, 4> testedSizes { { { 1200, 600 }, { 1300, 650 }, { 1500, 750 }, { 2200, 1100 } } };
 } // namespace
 
 TEST_F (Editor, NoControlOverlapsAnotherOnAnyPageAtAnySize)

@@ -117,9 +117,9 @@ TEST_F (FilmStripControls, VerticalSliderLayoutAndText)
     EXPECT_EQ (fader.getLabel().getText(), "Linear");
 
     ParameterHost::setFromHost (*host.linear, -4.5f);
-    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "-4.50 dB");
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "-4.5 dB");
     ParameterHost::setFromHost (*host.linear, 4.5f);
-    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "+4.50 dB");
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "+4.5 dB");
 }
 
 TEST (ValueText, WritesValuesAsAPlayerReadsThemWhateverTheHostShows)
@@ -138,9 +138,9 @@ TEST (ValueText, WritesValuesAsAPlayerReadsThemWhateverTheHostShows)
         float value;
         const char* text;
     };
-    for (const auto& c : { Case { &decibels, 3.5f, "+3.50 dB" }, Case { &decibels, 0.0f, "0.00 dB" },
-                           Case { &decibels, -0.004f, "0.00 dB" }, Case { &decibels, 0.005f, "+0.01 dB" },
-                           Case { &decibels, -6.0f, "-6.00 dB" }, Case { &percent, 34.6f, "35 %" },
+    for (const auto& c : { Case { &decibels, 3.5f, "+3.5 dB" }, Case { &decibels, 0.0f, "0.0 dB" },
+                           Case { &decibels, -0.04f, "0.0 dB" }, Case { &decibels, 0.05f, "+0.1 dB" },
+                           Case { &decibels, -6.0f, "-6.0 dB" }, Case { &percent, 34.6f, "35 %" },
                            Case { &dial, 0.62f, "6.2" }, Case { &dial, 0.0f, "0.0" }, Case { &cutBoost, 2.5f, "+2.5" },
                            Case { &cutBoost, -0.04f, "0.0" }, Case { &hertz, 440.0f, "440 Hz" } })
         EXPECT_EQ (Gui::displayText (*c.parameter, c.value), c.text) << c.parameter->getName (20) << " " << c.value;

@@ -94,7 +94,9 @@ TEST_F (AmpScene, KnobsSitOnTheirMarkingsAtEveryEditorSize)
     EXPECT_EQ (scene.getGateLamp().getBounds().getCentre(), Point (831, 459));
     EXPECT_EQ (scene.getGateLamp().getBounds().getWidth(), 44);
     EXPECT_EQ (scene.getGateLamp().getBounds().getHeight(), 37);
-    EXPECT_EQ (scene.getPowerSwitch().getBounds(), Rect (156, 422, 110, 61));
+    // POWER and STANDBY share the power box, each over its own toggle.
+    EXPECT_EQ (scene.getPowerSwitch().getBounds().getUnion (scene.getStandbySwitch().getBounds()),
+               Rect (156, 422, 110, 61));
 }
 
 TEST_F (AmpScene, KnobSizeChangesOnlyInStepsOfTheHalfHeight)
@@ -129,7 +131,7 @@ TEST_F (AmpScene, GateLampShowsTheGateAsPolledOnTheMessageThread)
     EXPECT_EQ (scene.isLampShowingClosed(), processor->isGateClosed());
 }
 
-TEST_F (AmpScene, GateLampFollowsTheGateAndKeepsItsColourWhileTheAmpIsOff)
+TEST_F (AmpScene, GateLampFollowsTheGateAndIsDarkWhileTheAmpIsOff)
 {
     openEditor();
     auto& scene = pages().getAmpScene();
@@ -154,7 +156,7 @@ TEST_F (AmpScene, GateLampFollowsTheGateAndKeepsItsColourWhileTheAmpIsOff)
 
     setParameter ("ampEnabled", 0.0f);
     run (0.0f, 30);
-    EXPECT_FALSE (scene.isLampShowingClosed()) << "a bypassed gate reports nothing";
+    EXPECT_EQ (scene.getLampShown(), AmpSceneComponent::Lamp::dark) << "a bypassed gate does not run";
 
     setParameter ("ampEnabled", 1.0f);
     run (0.0f, 30);
@@ -739,8 +741,8 @@ TEST_F (ValueBubbles, TurningAnyKnobOrFaderShowsItsValueInABubbleOverTheEditor)
         const char* textStart;
     };
     // A knob with no name or value beside it names itself in the bubble.
-    for (const auto& c : { Case { &presence, "Presence +2.0" }, Case { &fader, "+15.00 dB" },
-                           Case { &howlerMix, "" }, Case { &inputKnob, "0.00 dB" } })
+    for (const auto& c : { Case { &presence, "Presence 5.8 (+2.0 dB)" }, Case { &fader, "+15.0 dB" },
+                           Case { &howlerMix, "" }, Case { &inputKnob, "0.0 dB" } })
     {
         SCOPED_TRACE (c.textStart);
         EXPECT_TRUE (c.slider->getTextFromValue (c.slider->getValue()).startsWith (c.textStart));

@@ -106,7 +106,9 @@ TEST_F (TunerDisplayFixture, ClickingTheReferenceStepsItWithinItsRange)
     display->mouseWheelMove (event, wheel);
     EXPECT_FLOAT_EQ (tap.getReferencePitch(), 439.6f);
 
-    display->mouseDoubleClick (event);
+    // On the number between the arrows.
+    display->mouseDoubleClick (GuiTest::mouseEvent (*display, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                                    { 90.0f, 12.0f }));
     EXPECT_FLOAT_EQ (tap.getReferencePitch(), 440.0f);
 
     for (int i = 0; i < 50; ++i)
