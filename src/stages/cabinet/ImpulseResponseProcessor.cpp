@@ -160,6 +160,11 @@ void ImpulseResponseProcessor::update (const IRParameters& parameters, const Van
         reloadImpulseResponses();
 }
 
+void ImpulseResponseProcessor::setPathsSpread (bool shouldSpread) noexcept
+{
+    otherPathShare.setTargetValue (shouldSpread ? 0.0f : 1.0f);
+}
+
 void ImpulseResponseProcessor::applyLevels() noexcept
 {
     leftPath.gain.setGainLinear (rateCompensation * leftLevel);
@@ -199,6 +204,7 @@ void ImpulseResponseProcessor::prepare (const juce::dsp::ProcessSpec& spec)
                            ? (float) std::sqrt (levelReferenceSampleRate / pathSpec.sampleRate)
                            : 1.0f;
     applyLevels();
+    otherPathShare.reset (pathSpec.sampleRate, Vantor::Filters::gainRampSeconds);
     leftPath.prepare (pathSpec);
     rightPath.prepare (pathSpec);
     leftHandedOver.store (false);
@@ -312,6 +318,9 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
 
     if (left != right)
     {
+        // One path plays on every channel; a later second path starts
+        // from where the switch points now.
+        otherPathShare.setCurrentAndTargetValue (otherPathShare.getTargetValue());
         if (left)
             runPath (leftPath, block, leftPolarityFlipped.load());
         else
@@ -319,7 +328,7 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
         return;
     }
 
-    // Both paths see the same input; their results are summed unscaled, so
+    // Both paths see the same input; summed, their results add unscaled, so
     // equal paths in phase add 6 dB and opposite polarities cancel.
     const auto channels = block.getNumChannels();
     const auto length = block.getNumSamples();
@@ -331,8 +340,35 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
     rightResult.copyFrom (block);
     runPath (leftPath, leftResult, leftPolarityFlipped.load());
     runPath (rightPath, rightResult, rightPolarityFlipped.load());
-    leftResult.add (rightResult);
-    block.copyFrom (leftResult);
+    mixPaths (leftResult, rightResult, block);
+}
+
+void ImpulseResponseProcessor::mixPaths (const juce::dsp::AudioBlock<float>& leftResult,
+                                         const juce::dsp::AudioBlock<float>& rightResult,
+                                         const juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto summed = ! otherPathShare.isSmoothing() && otherPathShare.getTargetValue() == 1.0f;
+    if (output.getNumChannels() < 2 || summed)
+    {
+        leftResult.add (rightResult);
+        output.copyFrom (leftResult);
+        return;
+    }
+
+    // Channel 0 is the left path's and channel 1 the right path's, each
+    // with its share of the other.
+    auto* left = output.getChannelPointer (0);
+    auto* right = output.getChannelPointer (1);
+    const auto* leftOwn = leftResult.getChannelPointer (0);
+    const auto* leftOther = rightResult.getChannelPointer (0);
+    const auto* rightOwn = rightResult.getChannelPointer (1);
+    const auto* rightOther = leftResult.getChannelPointer (1);
+    for (size_t i = 0; i < output.getNumSamples(); ++i)
+    {
+        const auto share = otherPathShare.getNextValue();
+        left[i] = leftOwn[i] + share * leftOther[i];
+        right[i] = rightOwn[i] + share * rightOther[i];
+    }
 }
 
 void ImpulseResponseProcessor::runPath (IRPath& path, const juce::dsp::AudioBlock<float>& block, bool flipPolarity) noexcept

@@ -12,9 +12,11 @@
 #include "core/FilterHelpers.h"
 #include "core/StageContext.h"
 
-// The cabinet: two independent paths ("left" and "right" name the paths, not
-// channels), each convolving every channel with its own impulse response and
-// applying its own level; with both on, their results are summed.
+// The cabinet: two independent paths ("left" and "right" name the paths),
+// each convolving every channel with its own impulse response and applying
+// its own level; with both on, their results are summed on every channel,
+// unless the paths are spread (setPathsSpread): then the left path plays on
+// channel 0 and the right path on channel 1.
 //
 // Threads: the responses are read on the process's shared background worker
 // (ImpulseResponseLoader). The audio thread only files reload requests and,
@@ -61,6 +63,13 @@ public:
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     int getLatencySamples() const noexcept { return 0; }
+
+    // Spread puts each path in its own ear when both are on: a mono guitar
+    // on a stereo output hears the left response on the left and the right
+    // one on the right. Not spread, both ears hear the sum. Only a stereo
+    // block can be spread. The change fades over the gain ramp, so a switch
+    // while playing never clicks. Same threads as update.
+    void setPathsSpread (bool shouldSpread) noexcept;
 
     // An external file wins over the menu on every reload until its path is
     // cleared (empty text). Setting the stored path again changes nothing.
@@ -118,6 +127,8 @@ private:
     void installPendingNow();
     void processSection (const juce::dsp::AudioBlock<float>& block) noexcept;
     static void runPath (IRPath& path, const juce::dsp::AudioBlock<float>& block, bool flipPolarity) noexcept;
+    void mixPaths (const juce::dsp::AudioBlock<float>& leftResult, const juce::dsp::AudioBlock<float>& rightResult,
+                   const juce::dsp::AudioBlock<float>& output) noexcept;
 
     static constexpr auto trim = juce::dsp::Convolution::Trim::yes;
     static constexpr auto normalise = juce::dsp::Convolution::Normalise::yes;
@@ -145,6 +156,10 @@ private:
     float rateCompensation = 1.0f;
     float leftLevel = 1.0f, rightLevel = 1.0f;
     void applyLevels() noexcept;
+
+    // How much of the other path each channel hears with both paths on:
+    // 1 sums them (every channel hears both), 0 spreads them.
+    juce::SmoothedValue<float> otherPathShare { 1.0f };
 
     ImpulseResponseLoader loader { [this] (bool leftSide) { postStatusChange (leftSide); } };
 
