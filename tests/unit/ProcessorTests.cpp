@@ -378,6 +378,9 @@ TEST (Processor, AGuitarOnInputOneReachesTheOutputsOfEveryLayout)
         { "stereo in, stereo out, Stereo off", 2, 2, false, Right::sameAsLeft, true },
     };
 
+    // Every layout delays the guitar alike, spread cabinets or not.
+    const auto monoLatency = makePreparedProcessor (1, 1, sampleRate, blockSize)->getLatencySamples();
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -385,7 +388,6 @@ TEST (Processor, AGuitarOnInputOneReachesTheOutputsOfEveryLayout)
         const auto channels = processor->getTotalNumOutputChannels();
         ASSERT_EQ (channels, c.right == Right::none ? 1 : 2);
         useTwoCabinets (*processor, channels, blockSize);
-        const auto latency = processor->getLatencySamples();
 
         juce::AudioBuffer<float> buffer (juce::jmax (channels, processor->getTotalNumInputChannels()), blockSize);
         juce::MidiBuffer midi;
@@ -398,8 +400,7 @@ TEST (Processor, AGuitarOnInputOneReachesTheOutputsOfEveryLayout)
 
         EXPECT_GT (rmsDecibels (buffer, 0), -30.0f);
         EXPECT_EQ (processor->getAmp().getAmpModel().lastRanOneNetworkForTwoChannels(), c.ampRunsOnce);
-        // The two cabinets do not move the guitar in time.
-        EXPECT_EQ (latency, processor->getLatencySamples());
+        EXPECT_EQ (processor->getLatencySamples(), monoLatency);
         if (c.right == Right::none)
             continue;
 
