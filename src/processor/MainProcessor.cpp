@@ -118,8 +118,10 @@ void MainProcessor::updateParameters() noexcept
 
     signalChain.setBypassed<cabinetIndex> (! isOn (parameters.impulseResponse.irProcessingEnabled));
     signalChain.get<cabinetIndex>().update (parameters.impulseResponse, stageContext);
-    // A mono guitar on a stereo output: "Stereo" puts one cabinet in each ear.
+    // A mono guitar on a stereo output: "Stereo" puts one cabinet in each
+    // ear, and a mono response is convolved once for both.
     signalChain.get<cabinetIndex>().setPathsSpread (feedsEveryOutputFromOneInput() && isOn (parameters.isInStereo));
+    signalChain.get<cabinetIndex>().setChannelsIdentical (feedsEveryOutputFromOneInput());
 
     signalChain.get<outputTrimIndex>().update (*parameters.outputGain, stageContext);
 

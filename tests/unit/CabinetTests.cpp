@@ -347,6 +347,32 @@ TEST (Cabinet, SpreadPathsPlayOneInEachEarAndTheSwitchFades)
         EXPECT_LT (noise.getMagnitude (channel, rampSamples, noise.getNumSamples() - rampSamples), 1.0e-6f);
 }
 
+// Told that both channels carry the same audio, a mono response is
+// convolved once and copied; a stereo one still plays its own channel in
+// each ear, from a clean start.
+TEST (Cabinet, IdenticalChannelsShareMonoResponsesButKeepStereoOnesApart)
+{
+    TestSupport::TemporaryFolder temporary;
+    const auto stereoResponse = makeResponse (2, 3000, 31);
+    const auto file = writeWav (temporary.folder.getChildFile ("Stereo Cab.wav"), stereoResponse);
+
+    CabinetRig rig (44100.0, 2);
+    rig.cabinet.setChannelsIdentical (true);
+    const auto shared = rig.cleanImpulseResponse();
+    EXPECT_TRUE (rig.cabinet.lastConvolvedOneChannelForTwo());
+    EXPECT_GT (likenessToBuiltIn (shared, "AmpocalypseNow.wav"), sameShape);
+    for (int i = 0; i < shared.getNumSamples(); ++i)
+        ASSERT_EQ (shared.getSample (1, i), shared.getSample (0, i)) << i;
+
+    rig.cabinet.setLeftExternalIR (file.getFullPathName());
+    ASSERT_TRUE (rig.cabinet.waitUntilIdle());
+    const auto apart = rig.impulseResponse();
+    EXPECT_FALSE (rig.cabinet.lastConvolvedOneChannelForTwo());
+    const auto played = readFile (file).buffer;
+    EXPECT_GT (likeness (apart, played, 0, 0), sameShape);
+    EXPECT_GT (likeness (apart, played, 1, 1), sameShape);
+}
+
 TEST (Cabinet, BothPathsOffOrBypassedPassTheInputUntouched)
 {
     CabinetRig rig (44100.0, 2);

@@ -324,7 +324,8 @@ struct ChannelCase
     int inputs, outputs; // 0, 0: the processor's own default layout
     bool stereoSwitch;
     Right right;
-    bool ampRunsOnce; // identical channels reach the amp's network
+    bool ampRunsOnce;     // identical channels reach the amp's network
+    bool cabinetRunsOnce; // the layout promises identical channels
 };
 
 std::unique_ptr<MainAudioProcessor> makeGuitarProcessor (const ChannelCase& c, double sampleRate, int blockSize)
@@ -370,12 +371,12 @@ TEST (Processor, AGuitarOnInputOneReachesTheOutputsOfEveryLayout)
     constexpr int blockSize = 512;
     constexpr double sampleRate = 48000.0;
     const ChannelCase cases[] = {
-        { "default layout", 0, 0, true, Right::ownCabinet, true },
-        { "mono in, mono out", 1, 1, true, Right::none, false },
-        { "mono in, stereo out, Stereo on", 1, 2, true, Right::ownCabinet, true },
-        { "mono in, stereo out, Stereo off", 1, 2, false, Right::sameAsLeft, true },
-        { "stereo in, stereo out, Stereo on", 2, 2, true, Right::silent, false },
-        { "stereo in, stereo out, Stereo off", 2, 2, false, Right::sameAsLeft, true },
+        { "default layout", 0, 0, true, Right::ownCabinet, true, true },
+        { "mono in, mono out", 1, 1, true, Right::none, false, false },
+        { "mono in, stereo out, Stereo on", 1, 2, true, Right::ownCabinet, true, true },
+        { "mono in, stereo out, Stereo off", 1, 2, false, Right::sameAsLeft, true, true },
+        { "stereo in, stereo out, Stereo on", 2, 2, true, Right::silent, false, false },
+        { "stereo in, stereo out, Stereo off", 2, 2, false, Right::sameAsLeft, true, false },
     };
 
     // Every layout delays the guitar alike, spread cabinets or not.
@@ -400,6 +401,7 @@ TEST (Processor, AGuitarOnInputOneReachesTheOutputsOfEveryLayout)
 
         EXPECT_GT (rmsDecibels (buffer, 0), -30.0f);
         EXPECT_EQ (processor->getAmp().getAmpModel().lastRanOneNetworkForTwoChannels(), c.ampRunsOnce);
+        EXPECT_EQ (processor->getCabinet().lastConvolvedOneChannelForTwo(), c.cabinetRunsOnce);
         EXPECT_EQ (processor->getLatencySamples(), monoLatency);
         if (c.right == Right::none)
             continue;

@@ -165,6 +165,16 @@ void ImpulseResponseProcessor::setPathsSpread (bool shouldSpread) noexcept
     otherPathShare.setTargetValue (shouldSpread ? 0.0f : 1.0f);
 }
 
+void ImpulseResponseProcessor::setChannelsIdentical (bool identical) noexcept
+{
+    if (identical == channelsIdentical)
+        return;
+
+    // Channel 1 of a shared path sat out; both start clean either way.
+    channelsIdentical = identical;
+    resetPaths();
+}
+
 void ImpulseResponseProcessor::applyLevels() noexcept
 {
     leftPath.gain.setGainLinear (rateCompensation * leftLevel);
@@ -259,6 +269,13 @@ void ImpulseResponseProcessor::handOver (bool leftSide, juce::AudioBuffer<float>
     // Moving the buffer in only queues it: the convolution builds its engine
     // on the shared queue's thread, frees the buffer there, and cross-fades to it.
     auto& path = leftSide ? leftPath : rightPath;
+    auto& responseStereo = leftSide ? leftResponseStereo : rightResponseStereo;
+    const auto stereo = response.getNumChannels() > 1;
+    // A stereo response needs channel 1, which sat out while the mono one
+    // was shared: cleared, it cannot play what it heard long ago.
+    if (channelsIdentical && stereo && ! responseStereo.load())
+        path.reset();
+    responseStereo.store (stereo);
     path.convolution.loadImpulseResponse (std::move (response), sampleRate,
                                                       juce::dsp::Convolution::Stereo::yes, trim, normalise);
     (leftSide ? leftHandedOver : rightHandedOver).store (true);
@@ -321,10 +338,7 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
         // One path plays on every channel; a later second path starts
         // from where the switch points now.
         otherPathShare.setCurrentAndTargetValue (otherPathShare.getTargetValue());
-        if (left)
-            runPath (leftPath, block, leftPolarityFlipped.load());
-        else
-            runPath (rightPath, block, rightPolarityFlipped.load());
+        convolvedOnce = runPathOnce (left, block);
         return;
     }
 
@@ -338,9 +352,27 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
 
     leftResult.copyFrom (block);
     rightResult.copyFrom (block);
-    runPath (leftPath, leftResult, leftPolarityFlipped.load());
-    runPath (rightPath, rightResult, rightPolarityFlipped.load());
+    const auto leftOnce = runPathOnce (true, leftResult);
+    const auto rightOnce = runPathOnce (false, rightResult);
+    convolvedOnce = leftOnce && rightOnce;
     mixPaths (leftResult, rightResult, block);
+}
+
+bool ImpulseResponseProcessor::runPathOnce (bool leftSide, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    auto& path = leftSide ? leftPath : rightPath;
+    const auto flip = (leftSide ? leftPolarityFlipped : rightPolarityFlipped).load();
+    const auto once = channelsIdentical && block.getNumChannels() == 2
+                      && ! (leftSide ? leftResponseStereo : rightResponseStereo).load();
+    if (! once)
+    {
+        runPath (path, block, flip);
+        return false;
+    }
+
+    runPath (path, block.getSingleChannelBlock (0), flip);
+    block.getSingleChannelBlock (1).copyFrom (block.getSingleChannelBlock (0));
+    return true;
 }
 
 void ImpulseResponseProcessor::mixPaths (const juce::dsp::AudioBlock<float>& leftResult,

@@ -71,6 +71,15 @@ public:
     // while playing never clicks. Same threads as update.
     void setPathsSpread (bool shouldSpread) noexcept;
 
+    // The caller's word that both channels of every block carry the same
+    // audio (a mono input copied to a stereo output). A path whose response
+    // is mono then convolves channel 0 only and copies it: the same result
+    // for half the work. Same threads as update.
+    void setChannelsIdentical (bool identical) noexcept;
+    // Whether the last section convolved every path it ran on one channel
+    // for two. For checks; the audio thread writes it.
+    bool lastConvolvedOneChannelForTwo() const noexcept { return convolvedOnce; }
+
     // An external file wins over the menu on every reload until its path is
     // cleared (empty text). Setting the stored path again changes nothing.
     // Any thread.
@@ -127,6 +136,9 @@ private:
     void installPendingNow();
     void processSection (const juce::dsp::AudioBlock<float>& block) noexcept;
     static void runPath (IRPath& path, const juce::dsp::AudioBlock<float>& block, bool flipPolarity) noexcept;
+    // Runs a path on the block, on channel 0 only when the channels are the
+    // same and its response is mono; returns whether it did.
+    bool runPathOnce (bool leftSide, const juce::dsp::AudioBlock<float>& block) noexcept;
     void mixPaths (const juce::dsp::AudioBlock<float>& leftResult, const juce::dsp::AudioBlock<float>& rightResult,
                    const juce::dsp::AudioBlock<float>& output) noexcept;
 
@@ -156,6 +168,11 @@ private:
     float rateCompensation = 1.0f;
     float leftLevel = 1.0f, rightLevel = 1.0f;
     void applyLevels() noexcept;
+
+    bool channelsIdentical = false;
+    bool convolvedOnce = false;
+    // Whether each path's latest response has two channels (which differ).
+    std::atomic<bool> leftResponseStereo { false }, rightResponseStereo { false };
 
     // How much of the other path each channel hears with both paths on:
     // 1 sums them (every channel hears both), 0 spreads them.
