@@ -683,26 +683,31 @@ TEST_F (HostedPlugin, ProcessingNeverAllocatesThroughTheVst3)
         std::free (viaMalloc);
     }
 
-    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    int blockIndex = 0;
-
-    // The cabinet is off: its convolution's FFTW transforms allocate scratch
-    // memory (fftwf_malloc) on every block, a fault of their own that the
-    // operator new counter of the unit tests cannot see.
-    automate (*instance, "IR Loader - Enabled", 0.0f);
-    for (int i = 0; i < 8; ++i)
-        blockRms (*instance, buffer, blockIndex, 48000.0);
-
-    size_t allocations = 0;
-    for (int i = 0; i < 400; ++i)
+    // Stereo, and the default mono in, stereo out.
+    for (const auto& input : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
     {
-        HeapCounter::Scope scope;
-        blockRms (*instance, buffer, blockIndex, 48000.0);
-        allocations += scope.allocations();
+        ASSERT_TRUE (instance->setBusesLayout ({ { input }, { juce::AudioChannelSet::stereo() } }));
+        instance->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        int blockIndex = 0;
+
+        // The cabinet is off: its convolution's FFTW transforms allocate scratch
+        // memory (fftwf_malloc) on every block, a fault of their own that the
+        // operator new counter of the unit tests cannot see.
+        automate (*instance, "IR Loader - Enabled", 0.0f);
+        for (int i = 0; i < 8; ++i)
+            blockRms (*instance, buffer, blockIndex, 48000.0);
+
+        size_t allocations = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            HeapCounter::Scope scope;
+            blockRms (*instance, buffer, blockIndex, 48000.0);
+            allocations += scope.allocations();
+        }
+        EXPECT_EQ (allocations, 0u) << input.getDescription() << " in";
+        instance->releaseResources();
     }
-    EXPECT_EQ (allocations, 0u);
 }
 
 // LV2 has one fixed set of ports, written when the bundle is built from the
