@@ -11,8 +11,10 @@ constexpr int blockSize = 512;
 
 enum class Input
 {
-    trueStereo, // two different channels
-    identical   // a mono source on both channels of a stereo track
+    trueStereo,      // two different channels
+    identical,       // a mono source on both channels of a stereo track
+    monoInStereoOut, // the default layout: a guitar on one input, both outputs
+    mono             // mono in, mono out
 };
 
 enum class Settings
@@ -40,7 +42,10 @@ void runProcessor (benchmark::State& state, double sampleRate, int announcedBloc
                    Input input = Input::trueStereo, Settings settings = Settings::defaults)
 {
     MainProcessor processor;
-    processor.setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } });
+    const auto inputs = input == Input::monoInStereoOut || input == Input::mono ? juce::AudioChannelSet::mono()
+                                                                                 : juce::AudioChannelSet::stereo();
+    const auto outputs = input == Input::mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout ({ { inputs }, { outputs } });
     processor.setRateAndBufferSizeDetails (sampleRate, announcedBlockSize);
     processor.prepareToPlay (sampleRate, announcedBlockSize);
     if (settings == Settings::everyStageOn)
@@ -50,7 +55,7 @@ void runProcessor (benchmark::State& state, double sampleRate, int announcedBloc
     }
 
     juce::MidiBuffer midi;
-    runBlocks (state, sampleRate, actualBlockSize, 2, [&] (juce::AudioBuffer<float>& buffer)
+    runBlocks (state, sampleRate, actualBlockSize, outputs.size(), [&] (juce::AudioBuffer<float>& buffer)
     {
         if (input == Input::identical)
             buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
@@ -68,6 +73,18 @@ void identicalChannelsBenchmark (benchmark::State& state)
     runProcessor (state, (double) state.range (0), blockSize, blockSize, Input::identical);
 }
 
+// The default layout should cost what the identical channels cost: the
+// input is copied to the second channel, which the networks then share.
+void monoInStereoOutBenchmark (benchmark::State& state)
+{
+    runProcessor (state, (double) state.range (0), blockSize, blockSize, Input::monoInStereoOut);
+}
+
+void monoBenchmark (benchmark::State& state)
+{
+    runProcessor (state, (double) state.range (0), blockSize, blockSize, Input::mono);
+}
+
 void everyStageOnBenchmark (benchmark::State& state)
 {
     runProcessor (state, (double) state.range (0), blockSize, blockSize, Input::trueStereo, Settings::everyStageOn);
@@ -83,6 +100,8 @@ void announcedMaximumBenchmark (benchmark::State& state)
 
 BENCHMARK (processBlockBenchmark)->Name ("MainProcessor/processBlock/stereo512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (identicalChannelsBenchmark)->Name ("MainProcessor/processBlock/identical512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (monoInStereoOutBenchmark)->Name ("MainProcessor/processBlock/monoInStereoOut512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (monoBenchmark)->Name ("MainProcessor/processBlock/mono512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (everyStageOnBenchmark)->Name ("MainProcessor/processBlock/everyStageOn512")->Arg (44100)->Arg (48000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (announcedMaximumBenchmark)
     ->Name ("MainProcessor/announcedVsSent/44100")

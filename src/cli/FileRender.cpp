@@ -110,10 +110,12 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
     if (auto failure = configure (processor, options))
         return failWith (failure->message);
 
+    // A mono input rendered to two channels plays as a mono guitar on a
+    // stereo track does: mono in, stereo out.
     const auto channels = options.stereoOut ? 2 : inputChannels;
-    const auto layout = channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
-    if (! processor.setBusesLayout ({ { layout }, { layout } }))
-        return failWith ("the processor rejected a " + juce::String (channels) + "-channel layout");
+    const auto layoutFor = [] (int count) { return count == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(); };
+    if (! processor.setBusesLayout ({ { layoutFor (inputChannels) }, { layoutFor (channels) } }))
+        return failWith ("the processor rejected a " + juce::String (inputChannels) + "-in, " + juce::String (channels) + "-out layout");
 
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
@@ -170,8 +172,6 @@ Result renderFile (const Options& options, const Job& job, Progress& progress, c
         const auto fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, totalSamples - position);
         if (fromFile > 0 && ! reader->read (&buffer, 0, fromFile, position, true, inputChannels > 1))
             return failWith ("read error in '" + inputName + "'");
-        if (channels > inputChannels)
-            buffer.copyFrom (1, 0, buffer, 0, 0, length);
 
         processor.processBlock (buffer, midi);
 

@@ -38,7 +38,7 @@ const char* const usage =
     "                     after the preset). Switches take on/off, true/false or\n"
     "                     1/0, choices take their index or their text\n"
     "  --block-size N     samples per processing block (1 to 65536, default 512)\n"
-    "  --stereo-out       render a mono input to two channels\n"
+    "  --stereo-out       render a mono input to two channels (mono in, stereo out)\n"
     "  --format F         wav16, wav24 (default), wav32f (floating point, never\n"
     "                     clips) or flac24; the output's extension must match\n"
     "  --no-align         keep the processor's latency at the start of the output\n"

@@ -16,6 +16,9 @@ struct MainParameters
     juce::AudioParameterFloat* outputGain = nullptr;
     juce::AudioParameterFloat* inputGainUi = nullptr;
     juce::AudioParameterFloat* outputGainUi = nullptr;
+    // "Stereo". A stereo input: off fills a silent right input from the
+    // left. A mono input on a stereo output: on puts the two cabinet paths
+    // one in each ear, off plays their sum in both.
     juce::AudioParameterBool* isInStereo = nullptr;
 
     PedalsParameters pedals;

@@ -6,7 +6,7 @@
 MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("In", juce::AudioChannelSet::mono(), true)
-                                .withOutput ("Out", juce::AudioChannelSet::mono(), true)),
+                                .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, Vantor::State::stateType, createParameterLayout (parameters))
 {
     valueTreeState.state.addListener (this);
@@ -118,6 +118,10 @@ void MainProcessor::updateParameters() noexcept
 
     signalChain.setBypassed<cabinetIndex> (! isOn (parameters.impulseResponse.irProcessingEnabled));
     signalChain.get<cabinetIndex>().update (parameters.impulseResponse, stageContext);
+    // A mono guitar on a stereo output: "Stereo" puts one cabinet in each
+    // ear, and a mono response is convolved once for both.
+    signalChain.get<cabinetIndex>().setPathsSpread (feedsEveryOutputFromOneInput() && isOn (parameters.isInStereo));
+    signalChain.get<cabinetIndex>().setChannelsIdentical (feedsEveryOutputFromOneInput());
 
     signalChain.get<outputTrimIndex>().update (*parameters.outputGain, stageContext);
 
@@ -151,6 +155,8 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (parametersChanged.exchange (false))
         updateParameters();
 
+    feedOutputsWithoutInput (buffer, numChannels);
+
     if (buffer.getNumSamples() > 0)
         processorBypassDelay.record ({ buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) buffer.getNumSamples() });
 
@@ -178,11 +184,8 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
 
     sanitiseInput (buffer, numChannels);
 
-    // Output channels without an input carry whatever the host left there.
-    for (int channel = getTotalNumInputChannels(); channel < numChannels; ++channel)
-        buffer.clear (channel, 0, numSamples);
-
-    bool rightInputFilled = false;
+    // A copied mono input is no right input: its meter stays where it is.
+    bool rightInputFilled = feedsEveryOutputFromOneInput();
     if (getTotalNumInputChannels() == 2 && monoInput.load() && numChannels > 1)
     {
         if (rmsLevel (buffer, 1, numSamples) <= silentRightInputRms)
@@ -246,13 +249,34 @@ void MainProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int numChan
     }
 }
 
+bool MainProcessor::feedsEveryOutputFromOneInput() const noexcept
+{
+    return getTotalNumInputChannels() == 1 && preparedChannels > 1;
+}
+
+void MainProcessor::feedOutputsWithoutInput (juce::AudioBuffer<float>& buffer, int numChannels) const noexcept
+{
+    // Output channels without an input carry whatever the host left there.
+    // A mono input (a guitar) plays on every output, so both ears hear it,
+    // and the chain runs on identical channels, which the stages that can
+    // tell compute once. Any other input leaves them silent.
+    const auto numSamples = buffer.getNumSamples();
+    const auto inputs = getTotalNumInputChannels();
+    for (int channel = inputs; channel < numChannels; ++channel)
+    {
+        if (inputs == 1 && numSamples > 0)
+            buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
+        else
+            buffer.clear (channel, 0, numSamples);
+    }
+}
+
 void MainProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
 
 void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto numSamples = buffer.getNumSamples();
-    for (int channel = getMainBusNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
-        buffer.clear (channel, 0, numSamples);
+    feedOutputsWithoutInput (buffer, juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()));
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     if (numChannels > 0 && numSamples > 0)

@@ -97,6 +97,7 @@ public:
     // Any thread: whether the noise gate was closing at the end of the last block.
     bool isGateClosed() const noexcept { return signalChain.get<noiseGateIndex>().getGate().isClosed(); }
     ImpulseResponseProcessor& getCabinet() noexcept { return signalChain.get<cabinetIndex>(); }
+    AmpProcessor& getAmp() noexcept { return signalChain.get<ampIndex>(); }
     TunerTap& getTuner() noexcept { return tuner; }
 
 private:
@@ -112,6 +113,9 @@ private:
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void prepareLatency (int numChannels);
     static void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    // One input channel and more outputs: the input is copied to them.
+    bool feedsEveryOutputFromOneInput() const noexcept;
+    void feedOutputsWithoutInput (juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
 
     MainParameters parameters;
     juce::AudioProcessorValueTreeState valueTreeState;

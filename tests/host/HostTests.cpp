@@ -242,6 +242,37 @@ TEST_F (HostedPlugin, ExposesTheParametersInOrderWithTheirGroups)
     }
 }
 
+// A guitar plug-in offers mono in, stereo out first, and a guitar on its
+// one input plays in both ears. A host may still ask for mono or stereo on
+// both sides.
+TEST_F (HostedPlugin, OffersMonoInStereoOutAndPlaysAMonoGuitarOnBothOutputs)
+{
+    const auto layout = instance->getBusesLayout();
+    EXPECT_EQ (layout.getMainInputChannelSet(), juce::AudioChannelSet::mono());
+    EXPECT_EQ (layout.getMainOutputChannelSet(), juce::AudioChannelSet::stereo());
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 30; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample (0, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) (block * 512 + i) / 48000.0f));
+            buffer.setSample (1, i, 0.0f);
+        }
+        instance->processBlock (buffer, midi);
+    }
+    EXPECT_GT (buffer.getRMSLevel (0, 0, 512), 0.01f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+    instance->releaseResources();
+
+    using Set = juce::AudioChannelSet;
+    for (const auto& both : { Set::mono(), Set::stereo() })
+        EXPECT_TRUE (instance->setBusesLayout ({ { both }, { both } })) << both.getDescription();
+}
+
 TEST_F (HostedPlugin, ProcessesStereoAudioAndStaysFinite)
 {
     ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
@@ -647,27 +678,56 @@ TEST_F (HostedPlugin, ProcessingNeverAllocatesThroughTheVst3)
         std::free (viaMalloc);
     }
 
-    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    int blockIndex = 0;
-
-    // Both cabinet paths on; the left one changes cabinet now and then, so
-    // blocks take new responses over and cross-fade to them.
-    automate (*instance, "Right IR Prcoessor Enabled", 1.0f);
-    for (int i = 0; i < 8; ++i)
-        blockRms (*instance, buffer, blockIndex, 48000.0);
-
-    size_t allocations = 0;
-    for (int i = 0; i < 400; ++i)
+    // Stereo, and the default mono in, stereo out.
+    for (const auto& input : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
     {
-        if (i % 50 == 0)
-            automate (*instance, "Left IR", (float) ((i / 50) % 5) / 20.0f);
-        HeapCounter::Scope scope;
-        blockRms (*instance, buffer, blockIndex, 48000.0);
-        allocations += scope.allocations();
-        if (i % 50 == 0)
-            juce::Thread::sleep (20); // time for the worker to make the new response ready
+        ASSERT_TRUE (instance->setBusesLayout ({ { input }, { juce::AudioChannelSet::stereo() } }));
+        instance->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        int blockIndex = 0;
+
+        // Both cabinet paths on; the left one changes cabinet now and then,
+        // so blocks take new responses over and cross-fade to them.
+        automate (*instance, "Right IR Prcoessor Enabled", 1.0f);
+        for (int i = 0; i < 8; ++i)
+            blockRms (*instance, buffer, blockIndex, 48000.0);
+
+        size_t allocations = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            if (i % 50 == 0)
+                automate (*instance, "Left IR", (float) ((i / 50) % 5) / 20.0f);
+            HeapCounter::Scope scope;
+            blockRms (*instance, buffer, blockIndex, 48000.0);
+            allocations += scope.allocations();
+            if (i % 50 == 0)
+                juce::Thread::sleep (20); // time for the worker to make the new response ready
+        }
+        EXPECT_EQ (allocations, 0u) << input.getDescription() << " in";
+        instance->releaseResources();
     }
-    EXPECT_EQ (allocations, 0u);
+}
+
+// LV2 has one fixed set of ports, written when the bundle is built from the
+// default layout: a guitar's one input and two outputs, so a host runs one
+// instance for a stereo track instead of two mono ones.
+TEST (Lv2Bundle, HasOneAudioInputAndTwoAudioOutputs)
+{
+#ifdef VANTOR_LV2_PORTS_PATH
+    const auto ports = juce::File (VANTOR_LV2_PORTS_PATH).loadFileAsString();
+    ASSERT_TRUE (ports.isNotEmpty()) << VANTOR_LV2_PORTS_PATH;
+    const auto count = [&ports] (const char* text)
+    {
+        int found = 0;
+        for (auto at = ports.indexOf (text); at >= 0; at = ports.indexOf (at + 1, text))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ (count ("a lv2:InputPort , lv2:AudioPort"), 1);
+    EXPECT_EQ (count ("a lv2:OutputPort , lv2:AudioPort"), 2);
+    for (const auto* symbol : { "\"audio_in_1\"", "\"audio_out_1\"", "\"audio_out_2\"" })
+        EXPECT_EQ (count (symbol), 1) << symbol;
+#else
+    GTEST_SKIP() << "this build makes no LV2 bundle";
+#endif
 }

@@ -303,6 +303,77 @@ TEST (Cabinet, BothPathsSumUnscaledAndCancelWithOnePolarityFlipped)
     expectSilent (noise);
 }
 
+// Spread (a mono guitar on a stereo output with "Stereo" on), each ear
+// hears its own path. One response on both paths with the right one flipped
+// shows it: summed they cancel, spread the left ear hears the left path and
+// the right ear its negation. The switch fades over the gain ramp.
+TEST (Cabinet, SpreadPathsPlayOneInEachEarAndTheSwitchFades)
+{
+    CabinetRig spread (44100.0, 2), leftOnly (44100.0, 2);
+    *spread.parameters.rightImpulseResponseEnabled = true;
+    *spread.parameters.rightIrPolarityFlipped = true;
+    spread.apply();
+
+    juce::AudioBuffer<float> noise (2, 8192);
+    juce::Random random (9);
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+        noise.setSample (0, i, random.nextFloat() - 0.5f);
+    noise.copyFrom (1, 0, noise, 0, 0, noise.getNumSamples());
+    auto reference = noise;
+
+    spread.cabinet.setPathsSpread (true);
+    spread.run (noise);
+    leftOnly.run (reference);
+
+    const auto rampSamples = (int) (Vantor::Filters::gainRampSeconds * 44100.0);
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+    {
+        const auto left = reference.getSample (0, i), right = -reference.getSample (1, i);
+        if (i < rampSamples)
+        {
+            // The ramp's steps add up with a little rounding.
+            const auto faded = 1.001f * (float) (i + 1) / (float) rampSamples;
+            ASSERT_LE (std::abs (noise.getSample (0, i)), faded * std::abs (left) + 1.0e-6f) << i;
+            ASSERT_LE (std::abs (noise.getSample (1, i)), faded * std::abs (right) + 1.0e-6f) << i;
+            continue;
+        }
+        ASSERT_NEAR (noise.getSample (0, i), left, 1.0e-6f) << i;
+        ASSERT_NEAR (noise.getSample (1, i), right, 1.0e-6f) << i;
+    }
+
+    // Back to the sum: silence again once the ramp is over.
+    spread.cabinet.setPathsSpread (false);
+    spread.run (noise);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LT (noise.getMagnitude (channel, rampSamples, noise.getNumSamples() - rampSamples), 1.0e-6f);
+}
+
+// Told that both channels carry the same audio, a mono response is
+// convolved once and copied; a stereo one still plays its own channel in
+// each ear, from a clean start.
+TEST (Cabinet, IdenticalChannelsShareMonoResponsesButKeepStereoOnesApart)
+{
+    TestSupport::TemporaryFolder temporary;
+    const auto stereoResponse = makeResponse (2, 3000, 31);
+    const auto file = writeWav (temporary.folder.getChildFile ("Stereo Cab.wav"), stereoResponse);
+
+    CabinetRig rig (44100.0, 2);
+    rig.cabinet.setChannelsIdentical (true);
+    const auto shared = rig.cleanImpulseResponse();
+    EXPECT_TRUE (rig.cabinet.lastConvolvedOneChannelForTwo());
+    EXPECT_GT (likenessToBuiltIn (shared, "AmpocalypseNow.wav"), sameShape);
+    for (int i = 0; i < shared.getNumSamples(); ++i)
+        ASSERT_EQ (shared.getSample (1, i), shared.getSample (0, i)) << i;
+
+    rig.cabinet.setLeftExternalIR (file.getFullPathName());
+    ASSERT_TRUE (rig.cabinet.waitUntilIdle());
+    const auto apart = rig.impulseResponse();
+    EXPECT_FALSE (rig.cabinet.lastConvolvedOneChannelForTwo());
+    const auto played = readFile (file).buffer;
+    EXPECT_GT (likeness (apart, played, 0, 0), sameShape);
+    EXPECT_GT (likeness (apart, played, 1, 1), sameShape);
+}
+
 TEST (Cabinet, BothPathsOffOrBypassedPassTheInputUntouched)
 {
     CabinetRig rig (44100.0, 2);

@@ -21,8 +21,9 @@ TEST (Processor, IdentityAndHostAnswers)
 
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "In");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Out");
+    // A guitar is one channel, and both ears should hear it.
     EXPECT_EQ (processor.getTotalNumInputChannels(), 1);
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 1);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
 
     const auto& state = processor.getValueTreeState().state;
     EXPECT_EQ (state.getType().toString(), "state");
@@ -78,19 +79,25 @@ TEST (Processor, DisabledPassesStereoBitExact)
             ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i - latency));
 }
 
-TEST (Processor, DisabledMonoToStereoSilencesTheRight)
+// Switched off, a mono guitar on a stereo output still reaches both ears,
+// whatever the host left in the second channel.
+TEST (Processor, DisabledMonoToStereoPlaysTheInputOnBoth)
 {
-    auto processor = makePreparedProcessor (1, 2);
+    auto processor = makePreparedProcessor (1, 2, 44100.0, 256);
     setParameter (*processor, "pluginEnabled", 0.0f);
-
-    juce::AudioBuffer<float> buffer (2, 128);
-    fillSine (buffer, 0, 440.0, 48000.0, 0.5f);
-    fillSine (buffer, 1, 440.0, 48000.0, 0.5f);
     juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
 
-    EXPECT_EQ (buffer.getMagnitude (1, 0, 128), 0.0f);
-    EXPECT_GT (buffer.getMagnitude (0, 0, 128), 0.4f);
+    for (int block = 0; block < 3; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        fillSine (buffer, 0, 440.0, 44100.0, 0.5f, block * 256);
+        fillSine (buffer, 1, 1234.0, 44100.0, 0.9f, block * 256);
+        processor->processBlock (buffer, midi);
+
+        EXPECT_GT (buffer.getMagnitude (0, 0, 256), block == 0 ? 0.0f : 0.4f);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << "block " << block << ", sample " << i;
+    }
 }
 
 TEST (Processor, MonoFillOfASilentRightInput)
@@ -102,7 +109,10 @@ TEST (Processor, MonoFillOfASilentRightInput)
         { 2, false, 0.0007f, true },
         { 2, false, 0.0014f, false },
         { 2, true, 0.0f, false },
-        { 1, false, 0.0f, false },
+        // A mono input feeds both outputs, whatever the host left in the
+        // second and whatever the switch says.
+        { 1, false, 0.3f, true },
+        { 1, true, 0.3f, true },
     };
 
     for (const auto& c : cases)
@@ -300,6 +310,154 @@ TEST (Processor, IdenticalChannelsGiveExactlyWhatEachChannelGetsAlone)
                 ASSERT_EQ (buffers[0].getSample (1, i), buffers[2].getSample (1, i))
                     << presets[presetIndex] << ", right, block " << block << ", sample " << i;
             }
+        }
+    }
+}
+
+namespace
+{
+enum class Right { none, silent, sameAsLeft, ownCabinet };
+
+struct ChannelCase
+{
+    const char* name;
+    int inputs, outputs; // 0, 0: the processor's own default layout
+    bool stereoSwitch;
+    Right right;
+    bool ampRunsOnce;     // identical channels reach the amp's network
+    bool cabinetRunsOnce; // the layout promises identical channels
+};
+
+std::unique_ptr<MainAudioProcessor> makeGuitarProcessor (const ChannelCase& c, double sampleRate, int blockSize)
+{
+    std::unique_ptr<MainAudioProcessor> processor;
+    if (c.inputs == 0)
+    {
+        processor = std::make_unique<MainAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+    else
+    {
+        processor = makePreparedProcessor (c.inputs, c.outputs, sampleRate, blockSize);
+    }
+    setParameter (*processor, "isInStereo", c.stereoSwitch ? 1.0f : 0.0f);
+    return processor;
+}
+
+// Both cabinet paths on, with different responses, so their placement shows.
+void useTwoCabinets (MainProcessor& processor, int channels, int blockSize, bool left = true, bool right = true)
+{
+    setParameter (processor, "leftImpulseResponseEnabled", left ? 1.0f : 0.0f);
+    setParameter (processor, "rightImpulseResponseEnabled", right ? 1.0f : 0.0f);
+    setParameter (processor, "rightImpulseResponseIndex", 7.0f);
+    settle (processor, channels, blockSize, 2);
+    ASSERT_TRUE (processor.getCabinet().waitUntilIdle());
+    settle (processor, channels, blockSize);
+}
+
+float rmsDecibels (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return juce::Decibels::gainToDecibels (buffer.getRMSLevel (channel, 0, buffer.getNumSamples()), -200.0f);
+}
+} // namespace
+
+// A guitar on input 1, as every layout a host may choose plays it. Mono in:
+// both outputs carry it, one cabinet per ear with "Stereo" on, their sum on
+// both with it off. Stereo in: a silent right input stays silent with
+// "Stereo" on (the input is really stereo) and is filled with it off.
+TEST (Processor, AGuitarOnInputOneReachesTheOutputsOfEveryLayout)
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    const ChannelCase cases[] = {
+        { "default layout", 0, 0, true, Right::ownCabinet, true, true },
+        { "mono in, mono out", 1, 1, true, Right::none, false, false },
+        { "mono in, stereo out, Stereo on", 1, 2, true, Right::ownCabinet, true, true },
+        { "mono in, stereo out, Stereo off", 1, 2, false, Right::sameAsLeft, true, true },
+        { "stereo in, stereo out, Stereo on", 2, 2, true, Right::silent, false, false },
+        { "stereo in, stereo out, Stereo off", 2, 2, false, Right::sameAsLeft, true, false },
+    };
+
+    // Every layout delays the guitar alike, spread cabinets or not.
+    const auto monoLatency = makePreparedProcessor (1, 1, sampleRate, blockSize)->getLatencySamples();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makeGuitarProcessor (c, sampleRate, blockSize);
+        const auto channels = processor->getTotalNumOutputChannels();
+        ASSERT_EQ (channels, c.right == Right::none ? 1 : 2);
+        useTwoCabinets (*processor, channels, blockSize);
+
+        juce::AudioBuffer<float> buffer (juce::jmax (channels, processor->getTotalNumInputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            fillSine (buffer, 0, 196.0, sampleRate, 0.3f, block * blockSize);
+            processor->processBlock (buffer, midi);
+        }
+
+        EXPECT_GT (rmsDecibels (buffer, 0), -30.0f);
+        EXPECT_EQ (processor->getAmp().getAmpModel().lastRanOneNetworkForTwoChannels(), c.ampRunsOnce);
+        EXPECT_EQ (processor->getCabinet().lastConvolvedOneChannelForTwo(), c.cabinetRunsOnce);
+        EXPECT_EQ (processor->getLatencySamples(), monoLatency);
+        if (c.right == Right::none)
+            continue;
+
+        const auto leftLevel = rmsDecibels (buffer, 0), rightLevel = rmsDecibels (buffer, 1);
+        float largestDifference = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            largestDifference = juce::jmax (largestDifference, std::abs (buffer.getSample (0, i) - buffer.getSample (1, i)));
+
+        switch (c.right)
+        {
+            case Right::silent:
+                EXPECT_LT (rightLevel, leftLevel - 60.0f);
+                break;
+            case Right::sameAsLeft:
+                EXPECT_EQ (largestDifference, 0.0f);
+                break;
+            case Right::ownCabinet:
+                EXPECT_GT (rightLevel, -30.0f);
+                EXPECT_GT (largestDifference, 0.01f);
+                break;
+            case Right::none:
+                break;
+        }
+    }
+}
+
+// Spread, each ear hears exactly its own cabinet path: what a mono
+// processor with only that path on plays.
+TEST (Processor, StereoOnAMonoInputPutsOneCabinetInEachEar)
+{
+    constexpr int blockSize = 512, blocks = 4;
+    constexpr double sampleRate = 44100.0;
+
+    auto spread = makePreparedProcessor (1, 2, sampleRate, blockSize);
+    auto leftOnly = makePreparedProcessor (1, 1, sampleRate, blockSize);
+    auto rightOnly = makePreparedProcessor (1, 1, sampleRate, blockSize);
+    useTwoCabinets (*spread, 2, blockSize);
+    useTwoCabinets (*leftOnly, 1, blockSize, true, false);
+    useTwoCabinets (*rightOnly, 1, blockSize, false, true);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::AudioBuffer<float> stereo (2, blockSize), left (1, blockSize), right (1, blockSize);
+        stereo.clear();
+        for (auto* buffer : { &stereo, &left, &right })
+            fillSine (*buffer, 0, 247.0, sampleRate, 0.3f, block * blockSize);
+        spread->processBlock (stereo, midi);
+        leftOnly->processBlock (left, midi);
+        rightOnly->processBlock (right, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (stereo.getSample (0, i), left.getSample (0, i)) << "block " << block << ", sample " << i;
+            ASSERT_EQ (stereo.getSample (1, i), right.getSample (0, i)) << "block " << block << ", sample " << i;
         }
     }
 }

@@ -23,7 +23,10 @@ struct Layout { int inputs, outputs; double sampleRate; int blockSize; };
 
 TEST (RealTimeSafety, ProcessBlockNeverAllocates)
 {
-    const Layout layouts[] = { { 1, 1, 44100.0, 512 }, { 2, 2, 48000.0, 256 }, { 1, 2, 96000.0, 1024 }, { 2, 2, 22050.0, 64 } };
+    // Mono in, stereo out is the default: every parameter moving also
+    // flips its cabinet between spread and summed paths.
+    const Layout layouts[] = { { 1, 1, 44100.0, 512 }, { 2, 2, 48000.0, 256 }, { 1, 2, 96000.0, 1024 },
+                               { 2, 2, 22050.0, 64 }, { 1, 2, 44100.0, 256 } };
 
     for (const auto& layout : layouts)
     {

@@ -72,6 +72,36 @@ TEST_F (Renderer, KeepsStereoAndHonoursOptions)
     }
 }
 
+// --stereo-out plays a mono file as the plug-in plays a mono guitar on a
+// stereo track: with both cabinets on, "Stereo" puts one in each ear, and
+// off, both ears hear the same.
+TEST_F (Renderer, StereoOutOfAMonoFileSpreadsTheCabinetsOnlyWithStereoOn)
+{
+    for (const auto stereoSwitch : { true, false })
+    {
+        const auto run = render ({ "--stereo-out", "--format", "wav32f", "--set", "rightImpulseResponseEnabled=on",
+                                   "--set", "rightImpulseResponseIndex=7", "--set",
+                                   stereoSwitch ? "isInStereo=on" : "isInStereo=off",
+                                   mono.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        auto reader = readerFor (output);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->numChannels, 2u);
+        juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+
+        float largestDifference = 0.0f;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            largestDifference = juce::jmax (largestDifference, std::abs (buffer.getSample (0, i) - buffer.getSample (1, i)));
+        EXPECT_GT (buffer.getRMSLevel (1, 0, buffer.getNumSamples()), 0.01f) << "Stereo " << stereoSwitch;
+        if (stereoSwitch)
+            EXPECT_GT (largestDifference, 0.01f);
+        else
+            EXPECT_EQ (largestDifference, 0.0f);
+    }
+}
+
 TEST_F (Renderer, ErrorsAreOneLineAndNeverClobberTheOutput)
 {
     output.replaceWithText ("precious");

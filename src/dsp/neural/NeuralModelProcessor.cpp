@@ -253,7 +253,8 @@ void NeuralModelProcessor::processChunk (juce::dsp::AudioBlock<float>& block, in
 void NeuralModelProcessor::runNetworks (int channels, int sampleCount, float target, bool bypassed) noexcept
 {
     // Bypassed, the networks rest and there is nothing worth sharing.
-    if (! bypassed && channels == networkChannels && secondChannelMatchesFirst (sampleCount))
+    secondChannelCopied = ! bypassed && channels == networkChannels && secondChannelMatchesFirst (sampleCount);
+    if (secondChannelCopied)
     {
         runNetwork (0, sampleCount, target, bypassed);
         copyFirstChannelToSecond (sampleCount);

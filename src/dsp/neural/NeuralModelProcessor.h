@@ -73,6 +73,11 @@ public:
     // through untouched).
     int getLatencySamples() const noexcept;
 
+    // Whether the last section that reached the networks had two identical
+    // channels and so ran the first network only. For checks and tools; the
+    // audio thread writes it.
+    bool lastRanOneNetworkForTwoChannels() const noexcept { return secondChannelCopied; }
+
     // How many samples at the internal rate the loaded network's output lags
     // its input by (a trained model answers about a sample late), plus the
     // input band limit's delay when it is on. Bypassed, the element delays
@@ -146,6 +151,7 @@ private:
     bool modelRejected = false;
     // Both networks hold the same weights (one model loaded into both).
     bool weightsShared = false;
+    bool secondChannelCopied = false;
     // The band limit's kernel and, per channel, its input twice over (so
     // the last bandLimitTaps inputs always lie in one piece).
     bool bandLimited = false;

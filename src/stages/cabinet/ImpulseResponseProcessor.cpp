@@ -160,6 +160,21 @@ void ImpulseResponseProcessor::update (const IRParameters& parameters, const Van
         reloadImpulseResponses();
 }
 
+void ImpulseResponseProcessor::setPathsSpread (bool shouldSpread) noexcept
+{
+    otherPathShare.setTargetValue (shouldSpread ? 0.0f : 1.0f);
+}
+
+void ImpulseResponseProcessor::setChannelsIdentical (bool identical) noexcept
+{
+    if (identical == channelsIdentical)
+        return;
+
+    // Channel 1 of a shared path sat out; both start clean either way.
+    channelsIdentical = identical;
+    resetPaths();
+}
+
 void ImpulseResponseProcessor::applyLevels() noexcept
 {
     leftPath.gain.setGainLinear (rateCompensation * leftLevel);
@@ -199,6 +214,7 @@ void ImpulseResponseProcessor::prepare (const juce::dsp::ProcessSpec& spec)
                            : 1.0f;
     applyLevels();
     loader.setProcessing (pathSpec.sampleRate, (int) pathSpec.numChannels);
+    otherPathShare.reset (pathSpec.sampleRate, Vantor::Filters::gainRampSeconds);
     leftPath.prepare (pathSpec);
     rightPath.prepare (pathSpec);
     prepared = true;
@@ -238,7 +254,29 @@ void ImpulseResponseProcessor::takeOverFinishedReloads() noexcept
     // fades in over the one playing; the one let go stays in the slot for
     // the worker to free.
     loader.tryTakeOver ([this] (bool leftSide, std::unique_ptr<PreparedResponse>& slot)
-                        { slot = (leftSide ? leftPath : rightPath).convolution.play (std::move (slot), true); });
+                        { slot = install (leftSide, std::move (slot), true); });
+}
+
+std::unique_ptr<PreparedResponse> ImpulseResponseProcessor::install (bool leftSide, std::unique_ptr<PreparedResponse> response,
+                                                                     bool fade) noexcept
+{
+    auto& path = leftSide ? leftPath : rightPath;
+    auto& responseStereo = leftSide ? leftResponseStereo : rightResponseStereo;
+    const auto stereo = response != nullptr && response->isStereo();
+    // A stereo response needs channel 1, which sat out while a mono one was
+    // shared: the path starts clean rather than play what it heard long ago.
+    const auto startsClean = channelsIdentical && stereo && ! responseStereo.load();
+    responseStereo.store (stereo);
+    auto letGo = path.convolution.play (std::move (response), fade && ! startsClean);
+    if (startsClean)
+        path.reset();
+    return letGo;
+}
+
+void ImpulseResponseProcessor::resetPaths() noexcept
+{
+    leftPath.reset();
+    rightPath.reset();
 }
 
 bool ImpulseResponseProcessor::waitUntilIdle (int timeoutMilliseconds)
@@ -258,7 +296,7 @@ void ImpulseResponseProcessor::installPendingNow()
     bool installed[2] = { false, false };
     loader.takeOver ([this, &installed] (bool leftSide, std::unique_ptr<PreparedResponse>& slot)
                      {
-                         slot = (leftSide ? leftPath : rightPath).convolution.play (std::move (slot), false);
+                         slot = install (leftSide, std::move (slot), false);
                          installed[leftSide ? 0 : 1] = true;
                      });
     for (auto* path : { &leftPath, &rightPath })
@@ -294,14 +332,14 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
 
     if (left != right)
     {
-        if (left)
-            runPath (leftPath, block, leftPolarityFlipped.load());
-        else
-            runPath (rightPath, block, rightPolarityFlipped.load());
+        // One path plays on every channel; a later second path starts
+        // from where the switch points now.
+        otherPathShare.setCurrentAndTargetValue (otherPathShare.getTargetValue());
+        convolvedOnce = runPathOnce (left, block);
         return;
     }
 
-    // Both paths see the same input; their results are summed unscaled, so
+    // Both paths see the same input; summed, their results add unscaled, so
     // equal paths in phase add 6 dB and opposite polarities cancel.
     const auto channels = block.getNumChannels();
     const auto length = block.getNumSamples();
@@ -311,10 +349,55 @@ void ImpulseResponseProcessor::processSection (const juce::dsp::AudioBlock<float
 
     leftResult.copyFrom (block);
     rightResult.copyFrom (block);
-    runPath (leftPath, leftResult, leftPolarityFlipped.load());
-    runPath (rightPath, rightResult, rightPolarityFlipped.load());
-    leftResult.add (rightResult);
-    block.copyFrom (leftResult);
+    const auto leftOnce = runPathOnce (true, leftResult);
+    const auto rightOnce = runPathOnce (false, rightResult);
+    convolvedOnce = leftOnce && rightOnce;
+    mixPaths (leftResult, rightResult, block);
+}
+
+bool ImpulseResponseProcessor::runPathOnce (bool leftSide, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    auto& path = leftSide ? leftPath : rightPath;
+    const auto flip = (leftSide ? leftPolarityFlipped : rightPolarityFlipped).load();
+    const auto once = channelsIdentical && block.getNumChannels() == 2
+                      && ! (leftSide ? leftResponseStereo : rightResponseStereo).load();
+    if (! once)
+    {
+        runPath (path, block, flip);
+        return false;
+    }
+
+    runPath (path, block.getSingleChannelBlock (0), flip);
+    block.getSingleChannelBlock (1).copyFrom (block.getSingleChannelBlock (0));
+    return true;
+}
+
+void ImpulseResponseProcessor::mixPaths (const juce::dsp::AudioBlock<float>& leftResult,
+                                         const juce::dsp::AudioBlock<float>& rightResult,
+                                         const juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto summed = ! otherPathShare.isSmoothing() && otherPathShare.getTargetValue() == 1.0f;
+    if (output.getNumChannels() < 2 || summed)
+    {
+        leftResult.add (rightResult);
+        output.copyFrom (leftResult);
+        return;
+    }
+
+    // Channel 0 is the left path's and channel 1 the right path's, each
+    // with its share of the other.
+    auto* left = output.getChannelPointer (0);
+    auto* right = output.getChannelPointer (1);
+    const auto* leftOwn = leftResult.getChannelPointer (0);
+    const auto* leftOther = rightResult.getChannelPointer (0);
+    const auto* rightOwn = rightResult.getChannelPointer (1);
+    const auto* rightOther = leftResult.getChannelPointer (1);
+    for (size_t i = 0; i < output.getNumSamples(); ++i)
+    {
+        const auto share = otherPathShare.getNextValue();
+        left[i] = leftOwn[i] + share * leftOther[i];
+        right[i] = rightOwn[i] + share * rightOther[i];
+    }
 }
 
 void ImpulseResponseProcessor::runPath (IRPath& path, const juce::dsp::AudioBlock<float>& block, bool flipPolarity) noexcept

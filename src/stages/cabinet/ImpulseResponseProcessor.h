@@ -12,9 +12,11 @@
 #include "core/FilterHelpers.h"
 #include "core/StageContext.h"
 
-// The cabinet: two independent paths ("left" and "right" name the paths, not
-// channels), each convolving every channel with its own impulse response and
-// applying its own level; with both on, their results are summed.
+// The cabinet: two independent paths ("left" and "right" name the paths),
+// each convolving every channel with its own impulse response and applying
+// its own level; with both on, their results are summed on every channel,
+// unless the paths are spread (setPathsSpread): then the left path plays on
+// channel 0 and the right path on channel 1.
 //
 // Threads: the responses are read on the process's shared background worker
 // (ImpulseResponseLoader). The audio thread only files reload requests and,
@@ -61,6 +63,22 @@ public:
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     int getLatencySamples() const noexcept { return 0; }
+
+    // Spread puts each path in its own ear when both are on: a mono guitar
+    // on a stereo output hears the left response on the left and the right
+    // one on the right. Not spread, both ears hear the sum. Only a stereo
+    // block can be spread. The change fades over the gain ramp, so a switch
+    // while playing never clicks. Same threads as update.
+    void setPathsSpread (bool shouldSpread) noexcept;
+
+    // The caller's word that both channels of every block carry the same
+    // audio (a mono input copied to a stereo output). A path whose response
+    // is mono then convolves channel 0 only and copies it: the same result
+    // for half the work. Same threads as update.
+    void setChannelsIdentical (bool identical) noexcept;
+    // Whether the last section convolved every path it ran on one channel
+    // for two. For checks; the audio thread writes it.
+    bool lastConvolvedOneChannelForTwo() const noexcept { return convolvedOnce; }
 
     // An external file wins over the menu on every reload until its path is
     // cleared (empty text). Setting the stored path again changes nothing.
@@ -113,9 +131,17 @@ private:
     static void selectBuiltIn (const juce::AudioParameterChoice& choice, std::atomic<int>& fileIndex, bool& reloadNeeded) noexcept;
     void setExternalIR (bool leftSide, const juce::String& fullPath);
     void takeOverFinishedReloads() noexcept;
+    // Plays a new response on a path (fading in, or at once); returns the one let go.
+    std::unique_ptr<PreparedResponse> install (bool leftSide, std::unique_ptr<PreparedResponse> response, bool fade) noexcept;
+    void resetPaths() noexcept;
     void installPendingNow();
     void processSection (const juce::dsp::AudioBlock<float>& block) noexcept;
     static void runPath (IRPath& path, const juce::dsp::AudioBlock<float>& block, bool flipPolarity) noexcept;
+    // Runs a path on the block, on channel 0 only when the channels are the
+    // same and its response is mono; returns whether it did.
+    bool runPathOnce (bool leftSide, const juce::dsp::AudioBlock<float>& block) noexcept;
+    void mixPaths (const juce::dsp::AudioBlock<float>& leftResult, const juce::dsp::AudioBlock<float>& rightResult,
+                   const juce::dsp::AudioBlock<float>& output) noexcept;
 
     std::atomic<bool> leftPolarityFlipped { false }, rightPolarityFlipped { false };
     std::atomic<bool> leftEnabled { true }, rightEnabled { true };
@@ -135,6 +161,15 @@ private:
     float rateCompensation = 1.0f;
     float leftLevel = 1.0f, rightLevel = 1.0f;
     void applyLevels() noexcept;
+
+    bool channelsIdentical = false;
+    bool convolvedOnce = false;
+    // Whether each path's latest response has two channels (which differ).
+    std::atomic<bool> leftResponseStereo { false }, rightResponseStereo { false };
+
+    // How much of the other path each channel hears with both paths on:
+    // 1 sums them (every channel hears both), 0 spreads them.
+    juce::SmoothedValue<float> otherPathShare { 1.0f };
 
     ImpulseResponseLoader loader { [this] (bool leftSide) { postStatusChange (leftSide); } };
 

@@ -26,6 +26,8 @@ public:
 
     double getProcessingRate() const noexcept { return processingRate; }
     int getNumChannels() const noexcept { return (int) convolvers.size(); }
+    // Whether the response itself has two channels (which then differ).
+    bool isStereo() const noexcept { return source.getNumChannels() > 1; }
     // The response's length at the processing rate.
     int getLength() const noexcept { return convolvers.front()->getResponseLength(); }
 
