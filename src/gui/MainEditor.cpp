@@ -148,6 +148,23 @@ void MainEditor::selectPage (PageButton which)
             pageButtons[i]->setToggleState (false, juce::sendNotification);
 }
 
+MainEditor::PageButton MainEditor::getShownPage() const noexcept
+{
+    const auto& bindings = pageButtonBindings();
+    for (size_t i = 0; i < bindings.size(); ++i)
+        if (bindings[i].pageIndex == pages.getCurrentTabIndex())
+            return (PageButton) i;
+    return ampButton;
+}
+
+void MainEditor::showPage (PageButton which)
+{
+    if (which < 0 || which >= numPageButtons)
+        return;
+    pageButtons[(size_t) which]->setToggleState (true, juce::dontSendNotification);
+    selectPage (which);
+}
+
 void MainEditor::paint (juce::Graphics&)
 {
 }

@@ -63,6 +63,10 @@ public:
     // The program's icon as the standalone window shows it.
     static juce::Image getApplicationIcon();
 
+    // The page shown, by its button; showing one is what clicking its button does.
+    PageButton getShownPage() const noexcept;
+    void showPage (PageButton which);
+
     PresetPanelComponent& getPresetPanel() noexcept { return presetPanel; }
     CompareAndUndoComponent& getCompareAndUndo() noexcept { return compareAndUndo; }
     AudioLevelComponent& getInputLevels() noexcept { return inputLevels; }
