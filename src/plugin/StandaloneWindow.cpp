@@ -42,28 +42,57 @@ void StandaloneWindow::maximiseButtonPressed()
         return;
     }
 
+    const auto width = getLargestEditorWidthOnScreen (*editor);
+    if (width <= 0)
+        return;
+
+    beforeMaximised = Placement { getPosition(), editor->getWidth(), editor->getHeight() };
+    editor->setSize (width, juce::roundToInt ((double) width / Gui::MainEditor::aspectRatio));
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        setTopLeftPosition (display->userArea.getCentreX() - getWidth() / 2,
+                            display->userArea.getY() + juce::jmax (0, (display->userArea.getHeight() - getHeight()) / 2));
+}
+
+int StandaloneWindow::getLargestEditorWidthOnScreen (const Gui::MainEditor& editor) const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return 0;
+
+    // Title bar, banner and frame stay as they are; the editor keeps its shape.
+    const auto area = display->userArea;
+    const auto frameWidth = getWidth() - editor.getWidth();
+    const auto frameHeight = getHeight() - editor.getHeight();
+    return juce::jlimit (Gui::MainEditor::minimumWidth, Gui::MainEditor::maximumWidth,
+                         juce::jmin (area.getWidth() - frameWidth,
+                                     (int) ((double) (area.getHeight() - frameHeight) * Gui::MainEditor::aspectRatio)));
+}
+
+void StandaloneWindow::keepOnScreen()
+{
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
     if (display == nullptr)
         return;
 
-    // Title bar, banner and frame stay as they are; the editor keeps its shape.
     const auto area = display->userArea;
-    const auto frameWidth = getWidth() - editor->getWidth();
-    const auto frameHeight = getHeight() - editor->getHeight();
-    const auto width = juce::jlimit (Gui::MainEditor::minimumWidth, Gui::MainEditor::maximumWidth,
-                                     juce::jmin (area.getWidth() - frameWidth,
-                                                 (int) ((double) (area.getHeight() - frameHeight) * Gui::MainEditor::aspectRatio)));
-
-    beforeMaximised = Placement { getPosition(), editor->getWidth(), editor->getHeight() };
-    editor->setSize (width, juce::roundToInt ((double) width / Gui::MainEditor::aspectRatio));
-    setTopLeftPosition (area.getCentreX() - getWidth() / 2, area.getY() + juce::jmax (0, (area.getHeight() - getHeight()) / 2));
+    setTopLeftPosition (juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - getWidth()), getX()),
+                        juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - getHeight()), getY()));
 }
 
 void StandaloneWindow::restoreEditorView()
 {
     auto* settings = pluginHolder != nullptr ? pluginHolder->settings.get() : nullptr;
-    if (auto* editor = findEditor (getAudioProcessor()); editor != nullptr && settings != nullptr)
-        Gui::EditorView::restore (*editor, *settings);
+    auto* editor = findEditor (getAudioProcessor());
+    if (editor == nullptr || settings == nullptr)
+        return;
+
+    Gui::EditorView::restore (*editor, *settings);
+
+    // A size kept from a larger screen is made to fit this one, and the
+    // window placed for its old size is moved back onto the screen.
+    if (const auto largest = getLargestEditorWidthOnScreen (*editor); largest > 0 && editor->getWidth() > largest)
+        editor->setSize (largest, juce::roundToInt ((double) largest / Gui::MainEditor::aspectRatio));
+    keepOnScreen();
 }
 
 void StandaloneWindow::storeEditorView()

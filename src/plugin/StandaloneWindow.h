@@ -11,6 +11,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "gui/MainEditor.h"
+
 // The standalone program's window: the framework's, with a maximise button,
 // the editor's size and page kept in the program's settings, and the banner
 // shown while the input is muted saying how to unmute it.
@@ -37,6 +39,10 @@ private:
 
     void childrenChanged() override;
     void restoreEditorView();
+    // The widest editor the window's screen holds with this window's frame,
+    // or 0 when there is no screen.
+    int getLargestEditorWidthOnScreen (const Gui::MainEditor& editor) const;
+    void keepOnScreen();
     void storeEditorView();
     void rewordInputMutedBanner();
 };
