@@ -8,6 +8,8 @@ namespace
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
+    static constexpr int focusDelayMilliseconds = 300;
+
     StandaloneApp()
     {
         juce::PropertiesFile::Options options;
@@ -29,6 +31,12 @@ public:
     {
         window = std::make_unique<StandaloneWindow> (getApplicationName(), settings.getUserSettings());
         window->setVisible (true);
+
+        // Once the window manager has put the window up.
+        juce::Timer::callAfterDelay (focusDelayMilliseconds, [safeWindow = juce::Component::SafePointer<StandaloneWindow> (window.get())] {
+            if (safeWindow != nullptr)
+                safeWindow->focusEditor();
+        });
     }
 
     void shutdown() override

@@ -79,6 +79,12 @@ void StandaloneWindow::keepOnScreen()
                         juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - getHeight()), getY()));
 }
 
+void StandaloneWindow::focusEditor()
+{
+    if (auto* editor = findEditor (getAudioProcessor()); editor != nullptr && editor->isShowing())
+        editor->grabKeyboardFocus();
+}
+
 void StandaloneWindow::restoreEditorView()
 {
     auto* settings = pluginHolder != nullptr ? pluginHolder->settings.get() : nullptr;

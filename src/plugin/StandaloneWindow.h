@@ -29,6 +29,10 @@ public:
     // limits), and back to where it was on the next press.
     void maximiseButtonPressed() override;
 
+    // Gives the editor the keyboard, so undo and redo keys work before the
+    // first click; the window must be on the screen.
+    void focusEditor();
+
 private:
     struct Placement
     {
