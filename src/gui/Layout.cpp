@@ -11,7 +11,8 @@ void layOutRow (juce::Rectangle<int> area, std::initializer_list<RowPart> parts,
     {
         const auto right = left + part.share * usable;
         const auto x = juce::roundToInt (left);
-        part.component->setBounds (x, area.getY(), juce::jmax (0, juce::roundToInt (right) - gap - x), area.getHeight());
+        if (part.component != nullptr)
+            part.component->setBounds (x, area.getY(), juce::jmax (0, juce::roundToInt (right) - gap - x), area.getHeight());
         left = right;
     }
 }

@@ -23,6 +23,7 @@ struct RowPart
 };
 
 // Lays the parts side by side across `area`, each taking its share of the
-// width (shares add up to 1), with `gap` pixels between neighbours.
+// width (shares add up to 1), with `gap` pixels between neighbours. A part
+// without a component leaves its share empty.
 void layOutRow (juce::Rectangle<int> area, std::initializer_list<RowPart> parts, int gap);
 } // namespace Gui

@@ -137,7 +137,38 @@ juce::Font HeaderLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHe
 void HeaderLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    drawRaisedButton (g, button.getLocalBounds().toFloat(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    // A button that stays on (the A/B slot playing) stays pressed in.
+    drawRaisedButton (g, button.getLocalBounds().toFloat(), shouldDrawButtonAsHighlighted,
+                      shouldDrawButtonAsDown || button.getToggleState());
+}
+
+int FittedHeaderLookAndFeel::getTextButtonTextWidth (juce::TextButton& button, const juce::Font& font)
+{
+    // The indents the framework's drawButtonText keeps on either side.
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const auto leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return juce::jmax (0, button.getWidth() - leftIndent - rightIndent);
+}
+
+juce::Font FittedHeaderLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    const auto full = HeaderLookAndFeel::getTextButtonFont (button, buttonHeight);
+    const auto width = full.getStringWidthFloat (button.getButtonText()) * narrowingAllowed;
+    const auto room = (float) getTextButtonTextWidth (button, full);
+    if (width <= room || width <= 0.0f)
+        return full;
+
+    // A smaller font also narrows the indents a little, so this errs on the safe side.
+    return full.withHeight (juce::jmax (full.getHeight() * minimumTextShare, full.getHeight() * room / width * 0.98f));
+}
+
+juce::Font FittedHeaderLookAndFeel::getLabelFont (juce::Label& label)
+{
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr)
+        return label.getFont();
+    return HeaderLookAndFeel::getLabelFont (label);
 }
 
 juce::Font HeaderLookAndFeel::getComboBoxFont (juce::ComboBox& box)

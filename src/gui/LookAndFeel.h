@@ -94,6 +94,25 @@ public:
     juce::Font getLabelFont (juce::Label& label) override;
 };
 
+// The header's look where room is short (the preset strip, undo and A/B):
+// a button's text is made smaller rather than cut when it does not fit, and
+// the preset menu's text is drawn in the font its box fitted to it.
+class FittedHeaderLookAndFeel : public HeaderLookAndFeel
+{
+public:
+    // Beyond this share of its full size the text is left to be cut.
+    static constexpr float minimumTextShare = 0.6f;
+    // The framework narrows a text that is a little too wide rather than cut
+    // it; up to this share it still reads well, so the font shrinks only beyond.
+    static constexpr float narrowingAllowed = 0.85f;
+
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    juce::Font getLabelFont (juce::Label& label) override;
+
+    // The width the framework's button drawing leaves for the text.
+    static int getTextButtonTextWidth (juce::TextButton& button, const juce::Font& font);
+};
+
 // The pieces both rotary styles share; exposed so tests can check the geometry.
 struct RotaryKnobGeometry
 {

@@ -19,6 +19,8 @@ constexpr DesignRect headerStripArea { 114.0f, 10.0f, 1072.0f, 62.0f };
 constexpr DesignRect firstPageButtonArea { 522.0f, 19.0f, 44.0f, 44.0f };
 constexpr float pageButtonStep = 64.0f;
 constexpr DesignRect presetPanelArea { 772.0f, 17.0f, 408.0f, 48.0f };
+// Between the maker's mark and the page buttons.
+constexpr DesignRect compareAndUndoArea { 282.0f, 17.0f, 236.0f, 48.0f };
 constexpr DesignRect logoArea { 1105.0f, 550.0f, 175.0f, 74.0f };
 constexpr DesignRect versionArea { 1105.0f, 624.0f, 175.0f, 20.0f };
 
@@ -60,7 +62,8 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
     : juce::AudioProcessorEditor (processor),
       mainProcessor (processor),
       fileDialogs (std::move (dialogs)),
-      presetPanel (processor.getPresetManager(), *fileDialogs),
+      presetPanel (processor.getPresetManager(), *fileDialogs, &processor.getEditHistory()),
+      compareAndUndo (processor.getEditHistory(), processor.getCompareSlots()),
       inputLevels (*this, *processor.getMainParameters().inputGainUi,
                    [&processor] { return processor.getInputLeftLevels(); },
                    [&processor] { return processor.getInputRightLevels(); },
@@ -105,8 +108,12 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
         addAndMakeVisible (*button);
 
     addAndMakeVisible (presetPanel);
+    addAndMakeVisible (compareAndUndo);
     addAndMakeVisible (logo);
     addAndMakeVisible (version);
+
+    // Keys typed anywhere in the editor reach it (undo and redo).
+    setWantsKeyboardFocus (true);
 
     setSize (defaultWidth, defaultHeight);
     setResizable (true, true);
@@ -145,6 +152,23 @@ void MainEditor::selectPage (PageButton which)
             pageButtons[i]->setToggleState (false, juce::sendNotification);
 }
 
+MainEditor::PageButton MainEditor::getShownPage() const noexcept
+{
+    const auto& bindings = pageButtonBindings();
+    for (size_t i = 0; i < bindings.size(); ++i)
+        if (bindings[i].pageIndex == pages.getCurrentTabIndex())
+            return (PageButton) i;
+    return ampButton;
+}
+
+void MainEditor::showPage (PageButton which)
+{
+    if (which < 0 || which >= numPageButtons)
+        return;
+    pageButtons[(size_t) which]->setToggleState (true, juce::dontSendNotification);
+    selectPage (which);
+}
+
 void MainEditor::paint (juce::Graphics&)
 {
 }
@@ -177,6 +201,7 @@ void MainEditor::resized()
     stereoSwitch.setBounds (stereoSwitchArea.scaledBy (scaleX, scaleY));
     muteIndicator.setBounds (muteIndicatorArea.scaledBy (scaleX, scaleY));
     presetPanel.setBounds (presetPanelArea.scaledBy (scaleX, scaleY));
+    compareAndUndo.setBounds (compareAndUndoArea.scaledBy (scaleX, scaleY));
     logo.setBounds (logoArea.scaledBy (scaleX, scaleY));
     version.setBounds (versionArea.scaledBy (scaleX, scaleY));
 
@@ -186,6 +211,24 @@ void MainEditor::resized()
         area.x += pageButtonStep * (float) i;
         pageButtons[i]->setBounds (area.scaledBy (scaleX, scaleY));
     }
+}
+
+bool MainEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto commandShift = command | juce::ModifierKeys::shiftModifier;
+    auto& history = mainProcessor.getEditHistory();
+
+    if (key == juce::KeyPress ('z', command, 0))
+        history.undo();
+    else if (key == juce::KeyPress ('z', commandShift, 0) || key == juce::KeyPress ('y', command, 0))
+        history.redo();
+    else
+        return false;
+
+    compareAndUndo.update();
+    presetPanel.showWhetherModified();
+    return true;
 }
 
 void MainEditor::presetPanelChanged (PresetPanelComponent&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompareAndUndoComponent.h"
 #include "FileDialogs.h"
 #include "LevelMeterComponents.h"
 #include "LookAndFeel.h"
@@ -54,13 +55,20 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Ctrl+Z undoes the last edit, Ctrl+Shift+Z (or Ctrl+Y) redoes it.
+    bool keyPressed (const juce::KeyPress& key) override;
     // In the standalone program, gives its window the program's icon.
     void parentHierarchyChanged() override;
 
     // The program's icon as the standalone window shows it.
     static juce::Image getApplicationIcon();
 
+    // The page shown, by its button; showing one is what clicking its button does.
+    PageButton getShownPage() const noexcept;
+    void showPage (PageButton which);
+
     PresetPanelComponent& getPresetPanel() noexcept { return presetPanel; }
+    CompareAndUndoComponent& getCompareAndUndo() noexcept { return compareAndUndo; }
     AudioLevelComponent& getInputLevels() noexcept { return inputLevels; }
     AudioLevelComponent& getOutputLevels() noexcept { return outputLevels; }
     OnOffToggleButton& getStereoSwitch() noexcept { return stereoSwitch; }
@@ -83,6 +91,7 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<FileDialogs> fileDialogs;
     PresetPanelComponent presetPanel;
+    CompareAndUndoComponent compareAndUndo;
     AudioLevelComponent inputLevels;
     AudioLevelComponent outputLevels;
     OnOffToggleButton stereoSwitch;

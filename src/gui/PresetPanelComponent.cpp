@@ -3,11 +3,13 @@
 #include "PresetNaming.h"
 #include "presets/BuiltInPresets.h"
 #include "presets/PresetManager.h"
+#include "processor/EditHistory.h"
 
 namespace Gui
 {
-PresetPanelComponent::PresetPanelComponent (Service::PresetManager& manager, FileDialogs& dialogs)
-    : presetManager (manager), fileDialogs (dialogs)
+PresetPanelComponent::PresetPanelComponent (Service::PresetManager& manager, FileDialogs& dialogs,
+                                            Vantor::EditHistory* history)
+    : presetManager (manager), fileDialogs (dialogs), editHistory (history)
 {
     for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
     {
@@ -28,14 +30,19 @@ PresetPanelComponent::PresetPanelComponent (Service::PresetManager& manager, Fil
     presetMenu.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (presetMenu);
     presetMenu.addListener (this);
+    // Files added to the folder since the last look appear when the list opens.
+    presetMenu.onOpening = [this] { refreshPresetList(); };
+    presetMenu.onChosen = [this] (int index) { loadFromMenu (presetMenu.getItemText (index)); };
     // A host or session may change the current preset too.
     presetManager.currentPreset.addListener (this);
 
     refreshPresetList();
+    startTimer (editCheckIntervalMilliseconds);
 }
 
 PresetPanelComponent::~PresetPanelComponent()
 {
+    stopTimer();
     presetManager.currentPreset.removeListener (this);
     presetMenu.removeListener (this);
     presetMenu.setLookAndFeel (nullptr);
@@ -89,9 +96,27 @@ void PresetPanelComponent::refreshPresetList()
 void PresetPanelComponent::showCurrentPreset()
 {
     const auto current = presetManager.currentPreset.toString();
-    presetMenu.setSelectedItemIndex (current.isEmpty() ? -1 : presetManager.getAllPresets().indexOf (current),
-                                     juce::dontSendNotification);
+    presetMenu.showItem (current.isEmpty() ? -1 : presetManager.getAllPresets().indexOf (current));
     updateDeleteButton();
+    showWhetherModified();
+}
+
+void PresetPanelComponent::showWhetherModified()
+{
+    presetMenu.setModified (presetManager.isCurrentPresetModified());
+}
+
+void PresetPanelComponent::timerCallback()
+{
+    showWhetherModified();
+}
+
+void PresetPanelComponent::asOneStep (const juce::String& name, const std::function<void()>& change)
+{
+    if (editHistory != nullptr)
+        editHistory->recordStateChange (name, change);
+    else
+        change();
 }
 
 void PresetPanelComponent::updateDeleteButton()
@@ -130,16 +155,15 @@ void PresetPanelComponent::buttonClicked (juce::Button* button)
     {
         askForNameAndSave();
     }
-    else if (button == &previousButton)
+    else if (button == &previousButton || button == &nextButton)
     {
         juce::StringArray unreadable;
-        presetManager.loadPreviousPreset (&unreadable);
-        showSteppedPreset (unreadable);
-    }
-    else if (button == &nextButton)
-    {
-        juce::StringArray unreadable;
-        presetManager.loadNextPreset (&unreadable);
+        asOneStep ("Step preset", [this, &unreadable, next = button == &nextButton] {
+            if (next)
+                presetManager.loadNextPreset (&unreadable);
+            else
+                presetManager.loadPreviousPreset (&unreadable);
+        });
         showSteppedPreset (unreadable);
     }
     else if (button == &deleteButton)
@@ -149,9 +173,15 @@ void PresetPanelComponent::buttonClicked (juce::Button* button)
         if (name.isEmpty() || ! presetManager.getUserPresets().contains (name))
             return;
 
-        confirmation.getMessageLabel().setText ("Delete preset " + name + "?", juce::dontSendNotification);
-        confirmation.setVisible (true);
+        ask (Question::deleteCurrent, "Delete preset " + name + "?");
     }
+}
+
+void PresetPanelComponent::ask (Question which, const juce::String& text)
+{
+    question = which;
+    confirmation.getMessageLabel().setText (text, juce::dontSendNotification);
+    confirmation.setVisible (true);
 }
 
 void PresetPanelComponent::askForNameAndSave()
@@ -180,8 +210,20 @@ void PresetPanelComponent::saveAs (const juce::File& chosen)
     if (choice.name.isEmpty())
         return; // cancelled
 
-    if (! presetManager.savePreset (choice.name))
-        message.show ("The preset \"" + choice.name + "\" could not be written to "
+    // A player's preset is never replaced without asking.
+    if (presetManager.getUserPresets().contains (choice.name))
+    {
+        nameToReplace = choice.name;
+        ask (Question::replaceExisting, "Replace preset " + choice.name + "?");
+        return;
+    }
+    save (choice.name);
+}
+
+void PresetPanelComponent::save (const juce::String& name)
+{
+    if (! presetManager.savePreset (name))
+        message.show ("The preset \"" + name + "\" could not be written to "
                       + presetManager.getPresetsDirectory().getFullPathName());
     refreshPresetList();
 }
@@ -197,7 +239,9 @@ void PresetPanelComponent::showSteppedPreset (const juce::StringArray& unreadabl
 
 void PresetPanelComponent::loadFromMenu (const juce::String& name)
 {
-    if (! presetManager.loadPreset (name))
+    auto loaded = false;
+    asOneStep ("Load preset", [this, &name, &loaded] { loaded = presetManager.loadPreset (name); });
+    if (! loaded)
         message.show ("The preset \"" + name + "\" could not be read");
     // The menu shows what is current, which a failed load did not change.
     showCurrentPreset();
@@ -215,11 +259,25 @@ void PresetPanelComponent::comboBoxChanged (juce::ComboBox* comboBox)
 
 void PresetPanelComponent::confirmationCancelled (ConfirmationComponent&)
 {
+    question = Question::none;
     confirmation.setVisible (false);
 }
 
 void PresetPanelComponent::confirmationConfirmed (ConfirmationComponent&)
 {
+    const auto answered = std::exchange (question, Question::none);
+    if (answered == Question::replaceExisting)
+    {
+        confirmation.setVisible (false);
+        save (nameToReplace);
+        return;
+    }
+    if (answered != Question::deleteCurrent)
+    {
+        confirmation.setVisible (false);
+        return;
+    }
+
     const auto name = presetManager.currentPreset.toString();
     presetManager.deletePreset (name);
     confirmation.setVisible (false);

@@ -4,10 +4,16 @@
 #include "FileDialogs.h"
 #include "LookAndFeel.h"
 #include "MessageStrip.h"
+#include "PresetMenu.h"
 
 namespace Service
 {
 class PresetManager;
+}
+
+namespace Vantor
+{
+class EditHistory;
 }
 
 namespace Gui
@@ -17,8 +23,11 @@ namespace Gui
 // every load and every rebuild of its menu. The menu always shows the
 // preset that is current; what did not work (a preset that could not be
 // read, a name that cannot be saved) shows briefly in its message strip.
-// "Delete" is offered for user presets only.
+// "Delete" is offered for user presets only; deleting, and saving over a
+// user preset that exists, ask first. Given an edit history, every load is
+// one step of it. A marker after the name shows the preset was edited.
 class PresetPanelComponent : public juce::Component,
+                             private juce::Timer,
                              private juce::Button::Listener,
                              private juce::ComboBox::Listener,
                              private juce::Value::Listener,
@@ -36,8 +45,11 @@ public:
     static constexpr const char* artistHeading = "Artist Pesets";
     static constexpr const char* userHeading = "User Presets";
     static constexpr const char* saveDialogTitle = "Please enter the name of the preset to save";
+    // How often the panel looks whether the sound was edited.
+    static constexpr int editCheckIntervalMilliseconds = 250;
 
-    PresetPanelComponent (Service::PresetManager& presetManager, FileDialogs& fileDialogs);
+    PresetPanelComponent (Service::PresetManager& presetManager, FileDialogs& fileDialogs,
+                          Vantor::EditHistory* editHistory = nullptr);
     ~PresetPanelComponent() override;
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -46,6 +58,9 @@ public:
     // Rebuilds the menu from the preset manager and selects the current preset.
     void refreshPresetList();
 
+    // Shows or hides the edited marker; the panel's timer calls it.
+    void showWhetherModified();
+
     // The preset name a file chosen in the save dialog stands for.
     static juce::String presetNameForFile (const juce::File& file);
 
@@ -53,7 +68,7 @@ public:
     juce::TextButton& getDeleteButton() noexcept { return deleteButton; }
     juce::TextButton& getPreviousButton() noexcept { return previousButton; }
     juce::TextButton& getNextButton() noexcept { return nextButton; }
-    juce::ComboBox& getPresetMenu() noexcept { return presetMenu; }
+    PresetMenu& getPresetMenu() noexcept { return presetMenu; }
     ConfirmationComponent& getConfirmation() noexcept { return confirmation; }
     MessageStrip& getMessage() noexcept { return message; }
 
@@ -66,6 +81,18 @@ private:
     void confirmationConfirmed (ConfirmationComponent&) override;
 
     void valueChanged (juce::Value& value) override;
+    void timerCallback() override;
+
+    // What the confirmation strip is asking.
+    enum class Question
+    {
+        none,
+        deleteCurrent,
+        replaceExisting
+    };
+    void ask (Question question, const juce::String& text);
+    void save (const juce::String& name);
+    void asOneStep (const juce::String& name, const std::function<void()>& change);
 
     void askForNameAndSave();
     void saveAs (const juce::File& chosen);
@@ -77,13 +104,16 @@ private:
 
     Service::PresetManager& presetManager;
     FileDialogs& fileDialogs;
-    HeaderLookAndFeel lookAndFeel;
+    Vantor::EditHistory* editHistory;
+    FittedHeaderLookAndFeel lookAndFeel;
     juce::TextButton saveButton { "Save" };
     juce::TextButton deleteButton { "Delete" };
     juce::TextButton previousButton { "<" };
     juce::TextButton nextButton { ">" };
-    juce::ComboBox presetMenu;
+    PresetMenu presetMenu;
     ConfirmationComponent confirmation;
+    Question question = Question::none;
+    juce::String nameToReplace;
     MessageStrip message;
     juce::ListenerList<Listener> listeners;
 

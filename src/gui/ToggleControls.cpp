@@ -104,8 +104,11 @@ void SimpleFilmstripToggleButton::mouseUp (const juce::MouseEvent& event)
     {
         if (parameter != nullptr)
         {
+            // One complete gesture, so the host and the undo history see one edit.
             sectionEnabled = ! sectionEnabled;
+            parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (sectionEnabled ? 1.0f : 0.0f);
+            parameter->endChangeGesture();
         }
 
         repaint();

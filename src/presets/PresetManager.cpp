@@ -127,6 +127,8 @@ juce::StringArray PresetManager::getUserPresets() const
         const auto lastDot = fileName.lastIndexOfChar ('.');
         names.add (lastDot > 0 ? fileName.substring (0, lastDot) : fileName);
     }
+    // The directory yields files in no useful order.
+    names.sortNatural();
     return names;
 }
 
@@ -212,6 +214,7 @@ bool PresetManager::loadPreset (const juce::String& name)
         document = getFactoryPresetXml (name);
     }
 
+    reference = makeReference (name, *document);
     apply (*document);
     currentPreset = name;
     return found;
@@ -224,6 +227,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
     if (document == nullptr)
         return false;
 
+    reference = makeReference (file.getFileNameWithoutExtension(), *document);
     apply (*document);
     currentPreset = file.getFileNameWithoutExtension();
     return true;
@@ -253,7 +257,10 @@ bool PresetManager::savePreset (const juce::String& name)
         writeCustomIRs (*document);
         presetsDirectory.createDirectory();
         if (document->writeTo (file))
+        {
+            reference = makeReference (name, *document);
             return true;
+        }
     }
 
     currentPreset = previousName;
@@ -268,7 +275,100 @@ void PresetManager::deletePreset (const juce::String& name)
 
     const auto file = getUserPresetFile (name);
     if (file != juce::File() && file.existsAsFile() && file.deleteFile())
+    {
         currentPreset = juce::String();
+        reference = {};
+    }
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::findDocument (const juce::String& name) const
+{
+    const auto userFile = getUserPresetFile (name);
+    if (userFile != juce::File() && userFile.existsAsFile())
+        return readPresetFile (userFile);
+    if (BuiltInPresets::getResourceName (name).isNotEmpty())
+        return getFactoryPresetXml (name);
+    return nullptr;
+}
+
+PresetManager::Reference PresetManager::makeReference (const juce::String& name, const juce::XmlElement& document) const
+{
+    // The values loading the document gives, by the load rules: a PARAM
+    // with a number sets its parameter (limited to its range), one without
+    // a value resets it, one whose value is not a number leaves it alone.
+    Reference result;
+    result.presetName = name;
+    result.valid = true;
+
+    for (auto* child = document.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->getTagName() == customIRsTag)
+        {
+            for (const auto* key : { leftIRKey, rightIRKey })
+                if (child->getStringAttribute (key).isNotEmpty())
+                    result.externalFiles[key] = child->getStringAttribute (key);
+            continue;
+        }
+        if (child->getTagName() != Vantor::State::parameterTag)
+            continue;
+
+        auto* parameter = valueTreeState.getParameter (child->getStringAttribute ("id"));
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        if (! child->hasAttribute ("value"))
+        {
+            result.values.emplace_back (parameter, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+            continue;
+        }
+
+        const auto text = child->getStringAttribute ("value").trim();
+        const auto number = text.getFloatValue();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE") || ! std::isfinite (number))
+            continue;
+        result.values.emplace_back (parameter, juce::jlimit (range.start, range.end, number));
+    }
+    return result;
+}
+
+bool PresetManager::isCurrentPresetModified()
+{
+    owningThread.check();
+    const auto name = currentPreset.toString();
+    if (name.isEmpty())
+        return false;
+
+    // A host's session or an undo may have made another preset current.
+    if (reference.presetName != name)
+    {
+        const auto document = findDocument (name);
+        reference = document != nullptr ? makeReference (name, *document) : Reference { name, false, {}, {} };
+    }
+    if (! reference.valid)
+        return false;
+
+    for (const auto& [parameter, value] : reference.values)
+    {
+        // Within half a step of a stepped parameter, or a hair of a
+        // continuous one: what the parameter itself rounds away is no edit.
+        const auto& range = parameter->getNormalisableRange();
+        const auto tolerance = juce::jmax (range.interval * 0.5f, (range.end - range.start) * 1.0e-5f);
+        if (std::abs (parameter->convertFrom0to1 (parameter->getValue()) - value) > tolerance)
+            return true;
+    }
+
+    if (! reference.externalFiles.empty())
+    {
+        FileMap inUse;
+        dataProvider.collectExternalIRFiles (inUse);
+        // A file that has gone could not be loaded either; it is no edit.
+        for (const auto& [key, path] : reference.externalFiles)
+            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+                && inUse[key] != juce::File (path).getFullPathName())
+                return true;
+    }
+    return false;
 }
 
 int PresetManager::loadNextPreset (juce::StringArray* unreadable)

@@ -69,6 +69,7 @@ public:
     static juce::StringArray getFactoryPresets();
     static juce::StringArray getArtistFolderPresets (int folder);
     static juce::StringArray getArtistPresets();
+    // Sorted as a person reads them ("Lead 2" before "Lead 10", case aside).
     juce::StringArray getUserPresets() const;
     // Factory, artist, then user names; a user preset named like a built-in
     // one appears twice.
@@ -114,6 +115,13 @@ public:
     // Any thread, as writeCustomIRs (hosts call it from setStateInformation).
     void readCustomIRs (juce::XmlElement& root) const;
 
+    // Whether the state differs from what the current preset sets: a
+    // parameter its document names holds another value, or an external
+    // impulse response it names is no longer the one in use. Parameters the
+    // document leaves out are not the preset's, so they never count. False
+    // when no preset is current or its document cannot be read.
+    bool isCurrentPresetModified();
+
     // True for a name that can be stored as a file directly inside the preset
     // folder on every platform.
     static bool isUsableUserPresetName (const juce::String& name);
@@ -135,6 +143,18 @@ private:
     static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
     void apply (juce::XmlElement& document);
 
+    // What a preset's document sets: the parameters it names with the values
+    // they take from it, and the external files it names.
+    struct Reference
+    {
+        juce::String presetName;
+        bool valid = false;
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+        FileMap externalFiles;
+    };
+    Reference makeReference (const juce::String& name, const juce::XmlElement& document) const;
+    std::unique_ptr<juce::XmlElement> findDocument (const juce::String& name) const;
+
     // Loading, saving, deleting and stepping run on one thread: the message
     // thread in a plug-in, the worker that owns the processor in the renderer.
     Vantor::OwningThreadCheck owningThread;
@@ -143,6 +163,9 @@ private:
     DataProvider& dataProvider;
     juce::File presetsDirectory;
     FolderPolicy folderPolicy;
+    // The current preset's reference, read once per preset rather than on
+    // every question (a user preset would be read from disk each time).
+    Reference reference;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

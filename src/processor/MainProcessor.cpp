@@ -20,6 +20,9 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this,
                                                               Service::PresetManager::getDefaultPresetsDirectory(), presetFolder);
 
+    editHistory = std::make_unique<Vantor::EditHistory> (*this, *this);
+    compareSlots = std::make_unique<Vantor::CompareSlots> (*editHistory);
+
     for (auto* gain : { &inputLevelGain, &outputLevelGain })
         gain->setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
 }
@@ -308,15 +311,51 @@ void MainProcessor::setCurrentProgram (int) {}
 const juce::String MainProcessor::getProgramName (int) { return "Default"; }
 void MainProcessor::changeProgramName (int, const juce::String&) {}
 
+std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
+{
+    auto xml = valueTreeState.copyState().createXml();
+    if (xml != nullptr)
+        presetManager->writeCustomIRs (*xml);
+    return xml;
+}
+
+void MainProcessor::restoreFullState (const juce::XmlElement& document)
+{
+    auto copy = document;
+
+    // A whole state without an external file on a side had none there, and
+    // an external file wins over the cabinet menu: the one in use now goes.
+    const auto* customIRs = Vantor::State::findChild (copy, Service::PresetManager::customIRsTag);
+    auto& cabinet = getCabinet();
+    for (const auto leftSide : { true, false })
+    {
+        const auto* key = leftSide ? Service::PresetManager::leftIRKey : Service::PresetManager::rightIRKey;
+        const auto inUse = leftSide ? cabinet.getLeftExternalIR() : cabinet.getRightExternalIR();
+        if (inUse.isEmpty() || (customIRs != nullptr && customIRs->getStringAttribute (key).isNotEmpty()))
+            continue;
+
+        if (leftSide)
+            cabinet.setLeftExternalIR (juce::String());
+        else
+            cabinet.setRightExternalIR (juce::String());
+        cabinet.announceExternalIR (leftSide);
+    }
+
+    applyDocument (copy);
+    markParametersChanged();
+}
+
+void MainProcessor::applyDocument (juce::XmlElement& document)
+{
+    // External files first, so the parameters that select them meet them.
+    presetManager->readCustomIRs (document);
+    Vantor::State::replaceParameterState (document, valueTreeState);
+}
+
 void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = valueTreeState.copyState();
-    auto xml = state.createXml();
-    if (xml == nullptr)
-        return;
-
-    presetManager->writeCustomIRs (*xml);
-    copyXmlToBinary (*xml, destData);
+    if (auto xml = captureFullState())
+        copyXmlToBinary (*xml, destData);
 }
 
 void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -327,9 +366,7 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    // External files first, so the parameters that select them meet them.
-    presetManager->readCustomIRs (*xml);
-    Vantor::State::replaceParameterState (*xml, valueTreeState);
+    applyDocument (*xml);
 }
 
 void MainProcessor::collectExternalIRFiles (Service::PresetManager::FileMap& files)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CompareSlots.h"
+#include "EditHistory.h"
 #include "LevelMeter.h"
 #include "MainParameters.h"
 #include "TunerTap.h"
@@ -16,6 +18,7 @@ class MainProcessor : public juce::AudioProcessor,
                       public Service::PresetManager::DataProvider,
                       public juce::ValueTree::Listener,
                       public Vantor::AudioLevelValueProvider,
+                      public Vantor::FullState,
                       private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -87,6 +90,16 @@ public:
     void adjustStoredState (juce::XmlElement& root) override;
     void restoreExternalIRFiles (const Service::PresetManager::FileMap& files) override;
 
+    // FullState: the document getStateInformation stores, and putting one
+    // back as setStateInformation does. Message thread (the edit history and
+    // A/B compare).
+    std::unique_ptr<juce::XmlElement> captureFullState() override;
+    void restoreFullState (const juce::XmlElement& document) override;
+
+    // The player's undo history and A/B slots; neither is stored with the state.
+    Vantor::EditHistory& getEditHistory() noexcept { return *editHistory; }
+    Vantor::CompareSlots& getCompareSlots() noexcept { return *compareSlots; }
+
     void markParametersChanged() noexcept;
     bool haveParametersChanged() const noexcept { return parametersChanged.load(); }
 
@@ -108,6 +121,7 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
+    void applyDocument (juce::XmlElement& document);
     void updateParameters() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -121,6 +135,8 @@ private:
     juce::AudioProcessorValueTreeState valueTreeState;
     juce::dsp::Gain<float> inputLevelGain, outputLevelGain;
     std::unique_ptr<Service::PresetManager> presetManager;
+    std::unique_ptr<Vantor::EditHistory> editHistory;
+    std::unique_ptr<Vantor::CompareSlots> compareSlots;
     SignalChain signalChain;
     TunerTap tuner;
     std::atomic<bool> monoInput { false };
