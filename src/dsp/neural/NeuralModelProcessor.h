@@ -67,6 +67,14 @@ public:
         return networks[static_cast<size_t> (channel)];
     }
 
+    // Both networks run the given kernel from here on (see LstmNetwork::setKernel).
+    void setKernel (LstmNetwork::Kernel kernel) noexcept
+    {
+        for (auto& network : networks)
+            network.setKernel (kernel);
+    }
+    LstmNetwork::Kernel getKernel() const noexcept { return networks.front().getKernel(); }
+
     // The fixed delay of the element at the prepared rate, in host samples:
     // the converters' lag plus the network's own delay. 0 before prepare or
     // when the rate cannot be converted (the element then passes audio
