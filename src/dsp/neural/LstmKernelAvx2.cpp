@@ -23,19 +23,17 @@
 // gates = 8 accumulators, one broadcast and the weights as memory operands,
 // so nothing spills. Eight chains of multiply-adds are as many as keep the
 // multiply-add units busy at their latency, and because a half holds every
-// gate of its units, the first half's activations (long chains of dependent
-// operations) are written before the second half's product and run under it
-// out of order. The new hidden values go to a scratch row until both halves
-// have read the old ones.
+// gate of its units, the first half's activations are written before the
+// second half's product, which can start under them. The new hidden values
+// go to a scratch row until both halves have read the old ones.
 //
 // Every sum and product is formed in the order the shared form
 // (LstmKernelImpl.h) compiles to with multiply-add, so the result is the
 // same bit for bit as before this kernel had its own shape: the
 // exponential, the tanh and the gate sums are the shared form's, only
-// scheduled differently. The activations keep their exact divisions: on a
-// processor that splits 256-bit operations in two halves (AMD Zen 1) a
-// reciprocal estimate with a Newton step measured no faster, and it would
-// have moved every render by a few ulp.
+// scheduled differently. The activations keep their exact divisions: a
+// reciprocal estimate with a Newton step saves about 6 % of the step on
+// AMD Zen 1, and would move every render by a few ulp.
 
 namespace
 {
@@ -52,47 +50,87 @@ constexpr float smallTanhLimit = 0.625f;
 
 inline __m256 constant (float value) noexcept { return _mm256_set1_ps (value); }
 
-// Cephes-style exponential of an argument already within the limits.
-inline __m256 exponentialWithinLimits (__m256 clamped) noexcept
+// The activations are written for several vectors at once, one operation
+// for all of them before the next: each is a long chain of dependent
+// operations, and side by side in the instruction stream the chains
+// overlap in a reorder window that could not reach from one to the next
+// (on processors that split 256-bit operations, the window holds few of
+// them).
+#define VANTOR_EACH(k, count) _Pragma ("GCC unroll 16") for (int k = 0; k < (count); ++k)
+
+// Cephes-style exponential of arguments already within the limits, in place.
+template <int count>
+inline void exponentialsWithinLimits (__m256 (&v)[count]) noexcept
 {
-    const __m256 rounded = _mm256_max_ps (_mm256_fmadd_ps (clamped, constant (log2OfE), constant (roundingMagic)),
-                                          constant (roundingMagic - 127.0f));
-    const __m256 n = _mm256_sub_ps (rounded, constant (roundingMagic));
-    const __m256 r = _mm256_fmadd_ps (n, constant (ln2Low), _mm256_fnmadd_ps (n, constant (ln2High), clamped));
-    __m256 polynomial = _mm256_fmadd_ps (r, constant (0.00139977958f), constant (0.00839556288f));
-    polynomial = _mm256_fmadd_ps (r, polynomial, constant (0.0416654013f));
-    polynomial = _mm256_fmadd_ps (r, polynomial, constant (0.166662768f));
-    const __m256 inner = _mm256_fmadd_ps (r, polynomial, constant (0.5f));
-    const __m256 p = _mm256_fmadd_ps (_mm256_mul_ps (r, r), inner, _mm256_add_ps (r, constant (1.0f)));
-    const __m256i power = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_castps_si256 (rounded), _mm256_set1_epi32 (127)), 23);
-    return _mm256_mul_ps (p, _mm256_castsi256_ps (power));
+    __m256 rounded[count], r[count], p[count];
+    VANTOR_EACH (k, count)
+        rounded[k] = _mm256_max_ps (_mm256_fmadd_ps (v[k], constant (log2OfE), constant (roundingMagic)),
+                                    constant (roundingMagic - 127.0f));
+    VANTOR_EACH (k, count)
+    {
+        const __m256 n = _mm256_sub_ps (rounded[k], constant (roundingMagic));
+        r[k] = _mm256_fmadd_ps (n, constant (ln2Low), _mm256_fnmadd_ps (n, constant (ln2High), v[k]));
+    }
+    VANTOR_EACH (k, count)
+        p[k] = _mm256_fmadd_ps (r[k], constant (0.00139977958f), constant (0.00839556288f));
+    VANTOR_EACH (k, count)
+        p[k] = _mm256_fmadd_ps (r[k], p[k], constant (0.0416654013f));
+    VANTOR_EACH (k, count)
+        p[k] = _mm256_fmadd_ps (r[k], p[k], constant (0.166662768f));
+    VANTOR_EACH (k, count)
+        p[k] = _mm256_fmadd_ps (r[k], p[k], constant (0.5f));
+    VANTOR_EACH (k, count)
+        p[k] = _mm256_fmadd_ps (_mm256_mul_ps (r[k], r[k]), p[k], _mm256_add_ps (r[k], constant (1.0f)));
+    VANTOR_EACH (k, count)
+    {
+        const __m256i power = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_castps_si256 (rounded[k]), _mm256_set1_epi32 (127)), 23);
+        v[k] = _mm256_mul_ps (p[k], _mm256_castsi256_ps (power));
+    }
 }
 
-inline __m256 sigmoid (__m256 x) noexcept
+// Sigmoids of the first sigmoidCount vectors and tanh of the rest, in place.
+template <int sigmoidCount, int tanhCount>
+inline void activate (__m256 (&v)[sigmoidCount + tanhCount]) noexcept
 {
-    const __m256 negated = _mm256_xor_ps (x, constant (-0.0f));
-    const __m256 clamped = _mm256_max_ps (_mm256_min_ps (negated, constant (expUpperLimit)), constant (expLowerLimit));
-    const __m256 within = exponentialWithinLimits (clamped);
-    // From the upper limit on the exponential is infinite and the gate exactly 0.
-    const __m256 overflow = _mm256_cmp_ps (negated, constant (expUpperLimit), _CMP_GE_OQ);
-    const __m256 e = _mm256_blendv_ps (within, constant (std::numeric_limits<float>::infinity()), overflow);
-    return _mm256_div_ps (constant (1.0f), _mm256_add_ps (e, constant (1.0f)));
-}
+    constexpr int count = sigmoidCount + tanhCount;
+    // (At least one element each: an empty array is not standard.)
+    constexpr int tanhSize = tanhCount > 0 ? tanhCount : 1, sigmoidSize = sigmoidCount > 0 ? sigmoidCount : 1;
+    __m256 e[count], sign[tanhSize], z[tanhSize], small[tanhSize], overflow[sigmoidSize];
 
-inline __m256 tanh (__m256 x) noexcept
-{
-    const __m256 signBit = _mm256_and_ps (x, constant (-0.0f));
-    const __m256 z = _mm256_andnot_ps (constant (-0.0f), x);
-    const __m256 z2 = _mm256_mul_ps (z, z);
-    __m256 polynomial = _mm256_fnmadd_ps (constant (0.00570498872f), z2, constant (0.020639088f));
-    polynomial = _mm256_fmadd_ps (z2, polynomial, constant (-0.0537397154f));
-    polynomial = _mm256_fmadd_ps (z2, polynomial, constant (0.133314416f));
-    polynomial = _mm256_fmadd_ps (z2, polynomial, constant (-0.333332807f));
-    const __m256 small = _mm256_fmadd_ps (_mm256_mul_ps (z, z2), polynomial, z);
-    const __m256 twoZ = _mm256_min_ps (_mm256_add_ps (z, z), constant (expUpperLimit));
-    const __m256 large = _mm256_sub_ps (constant (1.0f), _mm256_div_ps (constant (2.0f), _mm256_add_ps (exponentialWithinLimits (twoZ), constant (1.0f))));
-    const __m256 t = _mm256_blendv_ps (large, small, _mm256_cmp_ps (z, constant (smallTanhLimit), _CMP_LT_OQ));
-    return _mm256_or_ps (t, signBit);
+    VANTOR_EACH (k, sigmoidCount)
+    {
+        const __m256 negated = _mm256_xor_ps (v[k], constant (-0.0f));
+        // From the upper limit on the exponential is infinite and the gate exactly 0.
+        overflow[k] = _mm256_cmp_ps (negated, constant (expUpperLimit), _CMP_GE_OQ);
+        e[k] = _mm256_max_ps (_mm256_min_ps (negated, constant (expUpperLimit)), constant (expLowerLimit));
+    }
+    VANTOR_EACH (k, tanhCount)
+    {
+        sign[k] = _mm256_and_ps (v[sigmoidCount + k], constant (-0.0f));
+        z[k] = _mm256_andnot_ps (constant (-0.0f), v[sigmoidCount + k]);
+        e[sigmoidCount + k] = _mm256_min_ps (_mm256_add_ps (z[k], z[k]), constant (expUpperLimit));
+    }
+    exponentialsWithinLimits (e);
+    VANTOR_EACH (k, tanhCount)
+    {
+        const __m256 z2 = _mm256_mul_ps (z[k], z[k]);
+        __m256 polynomial = _mm256_fnmadd_ps (constant (0.00570498872f), z2, constant (0.020639088f));
+        polynomial = _mm256_fmadd_ps (z2, polynomial, constant (-0.0537397154f));
+        polynomial = _mm256_fmadd_ps (z2, polynomial, constant (0.133314416f));
+        polynomial = _mm256_fmadd_ps (z2, polynomial, constant (-0.333332807f));
+        small[k] = _mm256_fmadd_ps (_mm256_mul_ps (z[k], z2), polynomial, z[k]);
+    }
+    VANTOR_EACH (k, sigmoidCount)
+    {
+        const __m256 exponential = _mm256_blendv_ps (e[k], constant (std::numeric_limits<float>::infinity()), overflow[k]);
+        v[k] = _mm256_div_ps (constant (1.0f), _mm256_add_ps (exponential, constant (1.0f)));
+    }
+    VANTOR_EACH (k, tanhCount)
+    {
+        const __m256 large = _mm256_sub_ps (constant (1.0f), _mm256_div_ps (constant (2.0f), _mm256_add_ps (e[sigmoidCount + k], constant (1.0f))));
+        const __m256 t = _mm256_blendv_ps (large, small[k], _mm256_cmp_ps (z[k], constant (smallTanhLimit), _CMP_LT_OQ));
+        v[sigmoidCount + k] = _mm256_or_ps (t, sign[k]);
+    }
 }
 
 // The four gate sums (forget, input, output, candidate) of two lane groups
@@ -142,21 +180,28 @@ inline HalfSums halfProduct (const LstmLayer& layer, int firstUnit, __m256 x0, _
 inline __m256 halfUpdate (LstmLayer& layer, const DenseLayer& dense, int firstUnit, const HalfSums& sums,
                           float* nextHidden, __m256 output) noexcept
 {
-    for (int group = 0; group < 2; ++group)
+    __m256 gates[8] = { sums.forget[0], sums.forget[1], sums.input[0],     sums.input[1],
+                        sums.output[0], sums.output[1], sums.candidate[0], sums.candidate[1] };
+    activate<6, 2> (gates);
+    __m256 cells[2];
+    VANTOR_EACH (group, 2)
     {
         const int offset = firstUnit + group * width;
-        const __m256 forget = sigmoid (sums.forget[group]);
-        const __m256 input = sigmoid (sums.input[group]);
-        const __m256 outputGate = sigmoid (sums.output[group]);
-        const __m256 candidate = tanh (sums.candidate[group]);
-        const __m256 cell = _mm256_fmadd_ps (input, candidate, _mm256_mul_ps (forget, _mm256_load_ps (layer.c + offset)));
-        const __m256 hidden = _mm256_mul_ps (outputGate, tanh (cell));
-        _mm256_store_ps (layer.c + offset, cell);
+        cells[group] = _mm256_fmadd_ps (gates[2 + group], gates[6 + group], _mm256_mul_ps (gates[group], _mm256_load_ps (layer.c + offset)));
+        _mm256_store_ps (layer.c + offset, cells[group]);
+    }
+    __m256 squashed[2] = { cells[0], cells[1] };
+    activate<0, 2> (squashed);
+    VANTOR_EACH (group, 2)
+    {
+        const int offset = firstUnit + group * width;
+        const __m256 hidden = _mm256_mul_ps (gates[4 + group], squashed[group]);
         _mm256_store_ps (nextHidden + offset, hidden);
         output = _mm256_fmadd_ps (hidden, _mm256_load_ps (dense.w + offset), output);
     }
     return output;
 }
+#undef VANTOR_EACH
 } // namespace
 
 float lstmForwardStepAvx2 (LstmLayer& layer, const DenseLayer& dense, float sample, float conditioning) noexcept
