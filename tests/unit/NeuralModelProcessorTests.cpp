@@ -214,17 +214,30 @@ TEST (NeuralModelProcessor, BypassPassesTheConvertedInputAndSwitchingOnContinues
             ASSERT_EQ (bypassed[n], passThroughOutput[(size_t) channel][n]) << n;
         // The model really changes the sound, so the comparison means something.
         EXPECT_GT (largestDelayedError (on, input[(size_t) channel], switched.getLatencySamples(), 0), 0.05f);
-        // Once the converters have flushed the bypassed samples, the output is
-        // that of a network that never stopped: the idle network is warmed up
-        // on its recent input when switched on, so there is no click and the
-        // difference dies away.
-        float atSwitch = 0.0f, later = 0.0f;
-        const auto switchedOn = (size_t) ((bypassedBlocks + 2) * blockSize);
+        // Switched on, the idle network is warmed up on its recent input a
+        // block's worth at a time on top of each block, while the output goes
+        // on being the converted input; then it crossfades to the network. So
+        // every sample lies between the converted input and a network that
+        // never stopped (no click), and once the warm-up, the crossfade and the
+        // converters' lag are over, the output is that of a network that never
+        // stopped.
+        const auto switchedOn = (size_t) (bypassedBlocks * blockSize);
+        const auto internalToHost = 44100.0 / NeuralModelProcessor::internalSampleRate;
+        const auto settled = switchedOn + (size_t) switched.getLatencySamples() + (size_t) blockSize
+                             + (size_t) std::ceil ((NeuralModelProcessor::warmUpSamples + NeuralModelProcessor::fadeInSamples) * internalToHost);
+        ASSERT_LT (settled + (size_t) blockSize, bypassed.size());
+        float outside = 0.0f, later = 0.0f;
         for (size_t n = switchedOn; n < bypassed.size(); ++n)
-            (n < switchedOn + (size_t) blockSize ? atSwitch : later)
-                = std::max (n < switchedOn + (size_t) blockSize ? atSwitch : later, std::abs (bypassed[n] - on[n]));
-        std::cout << "warm-up difference: first block " << atSwitch << ", later " << later << std::endl;
-        EXPECT_LT (atSwitch, 1.0e-3f);
+        {
+            const auto dry = passThroughOutput[(size_t) channel][n];
+            const auto low = std::min (dry, on[n]), high = std::max (dry, on[n]);
+            outside = std::max (outside, std::max (low - bypassed[n], bypassed[n] - high));
+            if (n >= settled)
+                later = std::max (later, std::abs (bypassed[n] - on[n]));
+        }
+        std::cout << "after the switch: furthest outside converted input and warm network " << outside
+                  << ", once settled " << later << std::endl;
+        EXPECT_LT (outside, 1.0e-3f);
         EXPECT_LT (later, 1.0e-4f);
     }
 }
