@@ -2,7 +2,8 @@
 // one block per block period (a block run flat out after the one before
 // finds warm caches and a busy clock, which a host's callback does not), with
 // the events that used to cost one block the most: the pedal board, the
-// Faux-tin and the amp switched on, a state restore and a preset load. Each
+// Faux-tin and the amp switched on, a state restore and a preset load (and
+// their parts: The Howler on, the Assault blended in, another cabinet). Each
 // block's time is a share of its budget (its length at the sample rate);
 // reported are the mean, the 99.9th percentile and the largest share over
 // the whole run, and the largest in the quarter second after each event.
@@ -148,6 +149,12 @@ void pacedBlocks (benchmark::State& state)
         { "amp", [&] { setParameter (processor, "ampEnabled", 0.0f); }, [&] { setParameter (processor, "ampEnabled", 1.0f); } },
         { "restore", [&] { restore (defaults); }, [&] { restore (rig); } },
         { "preset", [&] { presets.loadPreset ("Low Gain Mids"); }, [&] { presets.loadPreset ("The Howling"); } },
+        // The parts of those documents one at a time, and no event at all
+        // (how large the largest block is anyway).
+        { "howler", [] {}, [&] { setParameter (processor, "pluginEnabledHowler", 1.0f); } },
+        { "assault", [] {}, [&] { setParameter (processor, "mixAssault", 50.0f); } },
+        { "cabinet", [] {}, [&] { setParameter (processor, "leftImpulseResponseIndex", 3.0f); } },
+        { "nothing", [] {}, [] {} },
     };
 
     std::vector<double> all, worstAfter (events.size(), 0.0);
