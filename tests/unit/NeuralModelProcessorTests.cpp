@@ -242,6 +242,58 @@ TEST (NeuralModelProcessor, BypassPassesTheConvertedInputAndSwitchingOnContinues
     }
 }
 
+// The warm-up a switched-on network runs is spread over the blocks that
+// follow, a block's worth on top of each: whatever the block size, the output
+// stays exactly the converted input while the network catches up (no block
+// runs the whole history), and within the history's length, a block and the
+// crossfade it sounds like a network that never stopped. At the internal rate
+// the converters pass samples through, so host and network samples coincide.
+TEST (NeuralModelProcessor, ASwitchedOnNetworkCatchesUpOverTheFollowingBlocksWhateverTheirSize)
+{
+    const auto model = randomModel (9);
+    constexpr double sampleRate = NeuralModelProcessor::internalSampleRate;
+    constexpr int switchAt = 2048, length = 6144;
+    const auto input = makeSines (1, length, sampleRate);
+
+    for (int blockSize : { 16, 100, 512 })
+    {
+        NeuralModelProcessor switched, alwaysOn, neverOn;
+        prepare (switched, sampleRate, 1, model);
+        prepare (alwaysOn, sampleRate, 1, model);
+        prepare (neverOn, sampleRate, 1, model);
+
+        BlockOptions options;
+        options.sizes = { blockSize };
+        options.bypassed = [blockSize] (int block) { return block * blockSize < switchAt; };
+        const auto output = processInBlocks (switched, input, options)[0];
+        const auto warm = processInBlocks (alwaysOn, input, { { blockSize } })[0];
+        BlockOptions bypassedAlways;
+        bypassedAlways.sizes = { blockSize };
+        bypassedAlways.bypassed = [] (int) { return true; };
+        const auto dry = processInBlocks (neverOn, input, bypassedAlways)[0];
+
+        // The first block at or after the switch point is the first switched on.
+        const auto switchedOn = (size_t) ((switchAt + blockSize - 1) / blockSize * blockSize);
+        const auto catchingUp = switchedOn + (size_t) std::max (0, NeuralModelProcessor::warmUpSamples - blockSize);
+        const auto settled = switchedOn + (size_t) (NeuralModelProcessor::warmUpSamples + blockSize + NeuralModelProcessor::fadeInSamples);
+        ASSERT_LT (settled, (size_t) length);
+        float differenceWhileCatchingUp = 0.0f, outside = 0.0f, settledDifference = 0.0f;
+        for (size_t n = switchedOn; n < (size_t) length; ++n)
+        {
+            if (n < catchingUp)
+                differenceWhileCatchingUp = std::max (differenceWhileCatchingUp, std::abs (output[n] - dry[n]));
+            outside = std::max (outside, std::max (std::min (dry[n], warm[n]) - output[n], output[n] - std::max (dry[n], warm[n])));
+            if (n >= settled)
+                settledDifference = std::max (settledDifference, std::abs (output[n] - warm[n]));
+        }
+        EXPECT_EQ (differenceWhileCatchingUp, 0.0f) << "blocks of " << blockSize;
+        EXPECT_LT (outside, 1.0e-3f) << "blocks of " << blockSize;
+        EXPECT_LT (settledDifference, 1.0e-4f) << "blocks of " << blockSize;
+        // The model really changes the sound, so the comparisons mean something.
+        EXPECT_GT (largestDelayedError (warm, input[0], switched.getLatencySamples(), 0), 0.05f);
+    }
+}
+
 // At 48 kHz the converters are nearly transparent, so the follower model's
 // output shows the conditioning value each internal sample received.
 TEST (NeuralModelProcessor, AChangedConditioningRampsOverExactlyOneBlock)
