@@ -22,6 +22,7 @@
 namespace
 {
 constexpr double sampleRateHz = 48000.0;
+constexpr double settleSeconds = 0.1;
 constexpr double quietSeconds = 0.15;
 constexpr double afterEventSeconds = 0.25;
 constexpr int rounds = 2;
@@ -168,6 +169,9 @@ void pacedBlocks (benchmark::State& state)
                 restore (defaults);
                 events[e].setUp();
                 processor.getCabinet().waitUntilIdle();
+                // Setting up is an event too (a restore, perhaps another
+                // cabinet): it settles before the quiet blocks count.
+                run.run (settleSeconds);
                 const auto quiet = run.run (quietSeconds);
                 events[e].happen();
                 const auto after = run.run (afterEventSeconds);
