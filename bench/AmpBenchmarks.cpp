@@ -1,6 +1,7 @@
 // Real-time factor of the amp stage alone (Assault blend, neural model at
 // 48 kHz with its converters, tone stack, master) with default settings:
 // audio seconds processed per wall-clock second.
+#include "KernelChoice.h"
 #include "StageBenchmarkSupport.h"
 #include "stages/amp/AmpProcessor.h"
 #include "core/ParameterHelpers.h"
@@ -22,6 +23,8 @@ void ampStageBenchmark (benchmark::State& state)
     AmpProcessor amp;
     amp.prepare ({ sampleRate, (juce::uint32) ampBlockSize, (juce::uint32) ampChannels });
     amp.update (ampParameters, { sampleRate });
+    BenchKernel::apply (amp.getAmpModel());
+    state.SetLabel (LstmNetwork::getKernelName (amp.getAmpModel().getKernel()));
     state.counters["model_loaded"] = amp.getAmpModel().isModelLoaded() ? 1.0 : 0.0;
 
     runStageBlocks (state, amp, sampleRate, ampBlockSize, ampChannels);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "KernelChoice.h"
 #include "StageBenchmarkSupport.h"
 #include "dsp/neural/NeuralModelProcessor.h"
 
@@ -47,6 +48,7 @@ void forwardStep (benchmark::State& state)
 
     LstmNetwork network (kernel);
     network.loadWeights (makeModelDocument());
+    state.SetLabel (LstmNetwork::getKernelName (network.getKernel()));
 
     std::vector<float> input (4096);
     for (size_t i = 0; i < input.size(); ++i)
@@ -70,6 +72,8 @@ void resampledElement (benchmark::State& state)
     processor.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     processor.loadModel (makeModelDocument());
     processor.setConditioning (0.5f);
+    BenchKernel::apply (processor);
+    state.SetLabel (LstmNetwork::getKernelName (processor.getKernel()));
 
     runStageBlocks (state, processor, sampleRate, blockSize, channels);
 }

@@ -4,6 +4,7 @@
 // alone is measured too, to show how much of the board it takes.
 #include <benchmark/benchmark.h>
 
+#include "KernelChoice.h"
 #include "StageBenchmarkSupport.h"
 
 #include "stages/pedals/PedalsProcessor.h"
@@ -34,6 +35,8 @@ void pedalBoardAllOn (benchmark::State& state)
     board.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     board.reset();
     board.update (parameters, { sampleRate });
+    BenchKernel::apply (board.getTS808().getModel());
+    state.SetLabel (LstmNetwork::getKernelName (board.getTS808().getModel().getKernel()));
     state.counters["overdrive_model_loaded"] = board.getTS808().getModel().isModelLoaded() ? 1.0 : 0.0;
 
     runStageBlocks (state, board, sampleRate, blockSize, channels);

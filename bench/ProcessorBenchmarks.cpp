@@ -1,7 +1,9 @@
 // Real-time factor of the whole processor: audio seconds processed per
 // wall-clock second (higher is better; 1.0 is the real-time limit).
+#include <cstdio>
 #include <juce_events/juce_events.h>
 
+#include "KernelChoice.h"
 #include "StageBenchmarkSupport.h"
 #include "processor/MainProcessor.h"
 
@@ -48,6 +50,8 @@ void runProcessor (benchmark::State& state, double sampleRate, int announcedBloc
     processor.setBusesLayout ({ { inputs }, { outputs } });
     processor.setRateAndBufferSizeDetails (sampleRate, announcedBlockSize);
     processor.prepareToPlay (sampleRate, announcedBlockSize);
+    BenchKernel::apply (processor);
+    state.SetLabel (LstmNetwork::getKernelName (BenchKernel::inUse()));
     if (settings == Settings::everyStageOn)
     {
         switchEveryStageOn (processor);
@@ -115,6 +119,13 @@ BENCHMARK (announcedMaximumBenchmark)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    if (! BenchKernel::takeFromArguments (argc, argv))
+    {
+        std::fprintf (stderr, "--kernel= names scalar, fourLane, avx2 or avx512, one this machine runs\n");
+        return 1;
+    }
+    benchmark::AddCustomContext ("lstm_kernel", LstmNetwork::getKernelName (BenchKernel::inUse()));
+    benchmark::AddCustomContext ("isa", BenchKernel::machineInstructionSets());
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

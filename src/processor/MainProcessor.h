@@ -110,6 +110,7 @@ public:
     // Any thread: whether the noise gate was closing at the end of the last block.
     bool isGateClosed() const noexcept { return signalChain.get<noiseGateIndex>().getGate().isClosed(); }
     ImpulseResponseProcessor& getCabinet() noexcept { return signalChain.get<cabinetIndex>(); }
+    PedalsProcessor& getPedals() noexcept { return signalChain.get<pedalsIndex>(); }
     AmpProcessor& getAmp() noexcept { return signalChain.get<ampIndex>(); }
     TunerTap& getTuner() noexcept { return tuner; }
 

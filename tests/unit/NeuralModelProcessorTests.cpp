@@ -214,18 +214,83 @@ TEST (NeuralModelProcessor, BypassPassesTheConvertedInputAndSwitchingOnContinues
             ASSERT_EQ (bypassed[n], passThroughOutput[(size_t) channel][n]) << n;
         // The model really changes the sound, so the comparison means something.
         EXPECT_GT (largestDelayedError (on, input[(size_t) channel], switched.getLatencySamples(), 0), 0.05f);
-        // Once the converters have flushed the bypassed samples, the output is
-        // that of a network that never stopped: the idle network is warmed up
-        // on its recent input when switched on, so there is no click and the
-        // difference dies away.
-        float atSwitch = 0.0f, later = 0.0f;
-        const auto switchedOn = (size_t) ((bypassedBlocks + 2) * blockSize);
+        // Switched on, the idle network is warmed up on its recent input a
+        // block's worth at a time on top of each block, while the output goes
+        // on being the converted input; then it crossfades to the network. So
+        // every sample lies between the converted input and a network that
+        // never stopped (no click), and once the warm-up, the crossfade and the
+        // converters' lag are over, the output is that of a network that never
+        // stopped.
+        const auto switchedOn = (size_t) (bypassedBlocks * blockSize);
+        const auto internalToHost = 44100.0 / NeuralModelProcessor::internalSampleRate;
+        const auto settled = switchedOn + (size_t) switched.getLatencySamples() + (size_t) blockSize
+                             + (size_t) std::ceil ((NeuralModelProcessor::warmUpSamples + NeuralModelProcessor::fadeInSamples) * internalToHost);
+        ASSERT_LT (settled + (size_t) blockSize, bypassed.size());
+        float outside = 0.0f, later = 0.0f;
         for (size_t n = switchedOn; n < bypassed.size(); ++n)
-            (n < switchedOn + (size_t) blockSize ? atSwitch : later)
-                = std::max (n < switchedOn + (size_t) blockSize ? atSwitch : later, std::abs (bypassed[n] - on[n]));
-        std::cout << "warm-up difference: first block " << atSwitch << ", later " << later << std::endl;
-        EXPECT_LT (atSwitch, 1.0e-3f);
+        {
+            const auto dry = passThroughOutput[(size_t) channel][n];
+            const auto low = std::min (dry, on[n]), high = std::max (dry, on[n]);
+            outside = std::max (outside, std::max (low - bypassed[n], bypassed[n] - high));
+            if (n >= settled)
+                later = std::max (later, std::abs (bypassed[n] - on[n]));
+        }
+        std::cout << "after the switch: furthest outside converted input and warm network " << outside
+                  << ", once settled " << later << std::endl;
+        EXPECT_LT (outside, 1.0e-3f);
         EXPECT_LT (later, 1.0e-4f);
+    }
+}
+
+// The warm-up a switched-on network runs is spread over the blocks that
+// follow, a block's worth on top of each: whatever the block size, the output
+// stays exactly the converted input while the network catches up (no block
+// runs the whole history), and within the history's length, a block and the
+// crossfade it sounds like a network that never stopped. At the internal rate
+// the converters pass samples through, so host and network samples coincide.
+TEST (NeuralModelProcessor, ASwitchedOnNetworkCatchesUpOverTheFollowingBlocksWhateverTheirSize)
+{
+    const auto model = randomModel (9);
+    constexpr double sampleRate = NeuralModelProcessor::internalSampleRate;
+    constexpr int switchAt = 2048, length = 6144;
+    const auto input = makeSines (1, length, sampleRate);
+
+    for (int blockSize : { 16, 100, 512 })
+    {
+        NeuralModelProcessor switched, alwaysOn, neverOn;
+        prepare (switched, sampleRate, 1, model);
+        prepare (alwaysOn, sampleRate, 1, model);
+        prepare (neverOn, sampleRate, 1, model);
+
+        BlockOptions options;
+        options.sizes = { blockSize };
+        options.bypassed = [blockSize] (int block) { return block * blockSize < switchAt; };
+        const auto output = processInBlocks (switched, input, options)[0];
+        const auto warm = processInBlocks (alwaysOn, input, { { blockSize } })[0];
+        BlockOptions bypassedAlways;
+        bypassedAlways.sizes = { blockSize };
+        bypassedAlways.bypassed = [] (int) { return true; };
+        const auto dry = processInBlocks (neverOn, input, bypassedAlways)[0];
+
+        // The first block at or after the switch point is the first switched on.
+        const auto switchedOn = (size_t) ((switchAt + blockSize - 1) / blockSize * blockSize);
+        const auto catchingUp = switchedOn + (size_t) std::max (0, NeuralModelProcessor::warmUpSamples - blockSize);
+        const auto settled = switchedOn + (size_t) (NeuralModelProcessor::warmUpSamples + blockSize + NeuralModelProcessor::fadeInSamples);
+        ASSERT_LT (settled, (size_t) length);
+        float differenceWhileCatchingUp = 0.0f, outside = 0.0f, settledDifference = 0.0f;
+        for (size_t n = switchedOn; n < (size_t) length; ++n)
+        {
+            if (n < catchingUp)
+                differenceWhileCatchingUp = std::max (differenceWhileCatchingUp, std::abs (output[n] - dry[n]));
+            outside = std::max (outside, std::max (std::min (dry[n], warm[n]) - output[n], output[n] - std::max (dry[n], warm[n])));
+            if (n >= settled)
+                settledDifference = std::max (settledDifference, std::abs (output[n] - warm[n]));
+        }
+        EXPECT_EQ (differenceWhileCatchingUp, 0.0f) << "blocks of " << blockSize;
+        EXPECT_LT (outside, 1.0e-3f) << "blocks of " << blockSize;
+        EXPECT_LT (settledDifference, 1.0e-4f) << "blocks of " << blockSize;
+        // The model really changes the sound, so the comparisons mean something.
+        EXPECT_GT (largestDelayedError (warm, input[0], switched.getLatencySamples(), 0), 0.05f);
     }
 }
 

@@ -44,8 +44,9 @@ TEST (ShippedModels, LoadAndMatchTheExportersReferenceRun)
 }
 
 // The shipped models' memory is short enough for the warm-up a bypassed
-// element runs when switched back on: right after the switch the output is
-// within a hair of a network that never stopped, and soon the same.
+// element runs when switched back on: the output crossfades from the
+// converted input to a network within a hair of one that never stopped (never
+// leaving the range between the two: no click), and soon is the same.
 TEST (ShippedModels, SwitchingABypassedElementOnSoundsLikeItNeverStopped)
 {
     constexpr double sampleRate = 44100.0;
@@ -56,16 +57,24 @@ TEST (ShippedModels, SwitchingABypassedElementOnSoundsLikeItNeverStopped)
         const auto* data = BinaryData::getNamedResource (resourceName, size);
         ASSERT_NE (data, nullptr) << resourceName;
 
-        NeuralModelProcessor switched, alwaysOn;
-        for (auto* element : { &switched, &alwaysOn })
+        NeuralModelProcessor switched, alwaysOn, neverOn;
+        for (auto* element : { &switched, &alwaysOn, &neverOn })
         {
             element->prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
             ASSERT_TRUE (element->loadModel (data, (size_t) size));
             element->setConditioning (0.8f);
         }
 
-        float largestSignal = 0.0f, atSwitch = 0.0f, afterTenMilliseconds = 0.0f;
-        juce::AudioBuffer<float> a (1, blockSize), b (1, blockSize);
+        // From the switch on, the warm-up, the crossfade and the converters'
+        // lag take this long; 10 ms later the network must sound as if it had
+        // never stopped.
+        const auto settled = (int) std::ceil ((NeuralModelProcessor::warmUpSamples + NeuralModelProcessor::fadeInSamples)
+                                              * sampleRate / NeuralModelProcessor::internalSampleRate)
+                             + switched.getLatencySamples() + (int) (0.01 * sampleRate);
+        ASSERT_LT (bypassedBlocks * blockSize + settled, totalBlocks * blockSize - blockSize);
+
+        float largestSignal = 0.0f, outside = 0.0f, settledDifference = 0.0f;
+        juce::AudioBuffer<float> a (1, blockSize), b (1, blockSize), c (1, blockSize);
         for (int block = 0; block < totalBlocks; ++block)
         {
             for (int i = 0; i < blockSize; ++i)
@@ -75,28 +84,30 @@ TEST (ShippedModels, SwitchingABypassedElementOnSoundsLikeItNeverStopped)
                                              + 0.1 * std::sin (2.0 * TestSupport::pi * 330.0 * t));
                 a.setSample (0, i, sample);
                 b.setSample (0, i, sample);
+                c.setSample (0, i, sample);
             }
-            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
-            juce::dsp::ProcessContextReplacing<float> contextA (blockA), contextB (blockB);
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b), blockC (c);
+            juce::dsp::ProcessContextReplacing<float> contextA (blockA), contextB (blockB), contextC (blockC);
             contextA.isBypassed = block < bypassedBlocks;
+            contextC.isBypassed = true;
             switched.process (contextA);
             alwaysOn.process (contextB);
+            neverOn.process (contextC);
 
-            // Past the converters' lag, so only switched-on samples count.
-            if (block < bypassedBlocks + 1)
+            if (block < bypassedBlocks)
                 continue;
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto difference = std::abs (a.getSample (0, i) - b.getSample (0, i));
-                largestSignal = std::max (largestSignal, std::abs (b.getSample (0, i)));
-                const auto sinceSwitch = (block - bypassedBlocks - 1) * blockSize + i;
-                auto& bucket = sinceSwitch < (int) (0.01 * sampleRate) ? atSwitch : afterTenMilliseconds;
-                bucket = std::max (bucket, difference);
+                const auto output = a.getSample (0, i), warm = b.getSample (0, i), dry = c.getSample (0, i);
+                largestSignal = std::max (largestSignal, std::abs (warm));
+                outside = std::max (outside, std::max (std::min (dry, warm) - output, output - std::max (dry, warm)));
+                if ((block - bypassedBlocks) * blockSize + i >= settled)
+                    settledDifference = std::max (settledDifference, std::abs (output - warm));
             }
         }
-        std::cout << resourceName << ": signal " << largestSignal << ", difference at the switch " << atSwitch
-                  << ", after 10 ms " << afterTenMilliseconds << std::endl;
-        EXPECT_LT (atSwitch, 0.01f * largestSignal) << resourceName << ": a click at the switch";
-        EXPECT_LT (afterTenMilliseconds, 1.0e-4f * largestSignal) << resourceName;
+        std::cout << resourceName << ": signal " << largestSignal << ", furthest outside converted input and warm network "
+                  << outside << ", once settled " << settledDifference << std::endl;
+        EXPECT_LT (outside, 0.01f * largestSignal) << resourceName << ": a click at the switch";
+        EXPECT_LT (settledDifference, 1.0e-4f * largestSignal) << resourceName;
     }
 }

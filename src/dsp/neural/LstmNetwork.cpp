@@ -189,6 +189,24 @@ bool LstmNetwork::isKernelSupported (Kernel requested) noexcept
     }
 }
 
+void LstmNetwork::setKernel (Kernel requestedKernel) noexcept
+{
+    kernel = isKernelSupported (requestedKernel) ? requestedKernel : fastestKernel();
+    step = stepFunctionFor (kernel);
+}
+
+const char* LstmNetwork::getKernelName (Kernel which) noexcept
+{
+    switch (which)
+    {
+        case Kernel::scalar: return "scalar";
+        case Kernel::fourLane: return "fourLane";
+        case Kernel::avx2: return "avx2";
+        case Kernel::avx512: return "avx512";
+    }
+    return "unknown";
+}
+
 LstmNetwork::Kernel LstmNetwork::fastestKernel() noexcept
 {
     for (auto candidate : { Kernel::avx512, Kernel::avx2 })

@@ -75,7 +75,11 @@ public:
 
     static bool isKernelSupported (Kernel kernel) noexcept;
     static Kernel fastestKernel() noexcept;
+    static const char* getKernelName (Kernel kernel) noexcept;
     Kernel getKernel() const noexcept { return kernel; }
+    // Runs the following steps with another kernel (the fastest supported
+    // one when it is not), keeping weights and state. Not for the audio thread.
+    void setKernel (Kernel requestedKernel) noexcept;
 
     // One time step; returns the dense output plus the sample. A non-finite
     // input or output clears the state and gives 0, so one bad sample cannot

@@ -160,12 +160,20 @@ void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     hostChannels.assign (static_cast<size_t> (channels), nullptr);
     absentChannels.setSize (channels, maximumBlockSize, false, true, false);
 
-    warmUpHistory.setSize (networkChannels, warmUpSamples);
+    // A catching-up network falls behind by at most one block beyond the
+    // history it starts from.
+    warmUpCapacity = warmUpSamples + inputStage.getCapacity();
+    warmUpHistory.setSize (networkChannels, warmUpCapacity);
     warmUpHistory.clear();
     warmUpPosition = {};
     needsWarmUp = {};
-    bandLimitHistory = {};
-    bandLimitPosition = {};
+    behind = {};
+    fadeIn.fill (fadeInSamples);
+    const auto internalCapacity = inputStage.getCapacity();
+    bandLimitLine.setSize (networkChannels, bandLimitTaps - 1 + internalCapacity);
+    bandLimitLine.clear();
+    bandLimitedInput.setSize (networkChannels, std::max (1, internalCapacity));
+    bandLimitedInput.clear();
 }
 
 bool NeuralModelProcessor::loadModel (const char* jsonText, size_t size)
@@ -197,6 +205,8 @@ bool NeuralModelProcessor::loadModel (const nlohmann::json& document)
     networkDelaySamples = loaded ? measureNetworkDelay (networks.front()) : 0;
     bypassHistory = {};
     needsWarmUp = {};
+    behind = {};
+    fadeIn.fill (fadeInSamples);
     return loaded;
 }
 
@@ -278,10 +288,11 @@ bool NeuralModelProcessor::secondChannelMatchesFirst (int sampleCount) noexcept
            && same (bypassHistory[0], bypassHistory[1])
            && bypassHistoryPosition[0] == bypassHistoryPosition[1]
            && needsWarmUp[0] == needsWarmUp[1]
+           && behind[0] == behind[1]
+           && fadeIn[0] == fadeIn[1]
            && warmUpPosition[0] == warmUpPosition[1]
-           && same (bandLimitHistory[0], bandLimitHistory[1])
-           && bandLimitPosition[0] == bandLimitPosition[1]
-           && std::memcmp (warmUpHistory.getReadPointer (0), warmUpHistory.getReadPointer (1), sizeof (float) * (size_t) warmUpSamples) == 0;
+           && std::memcmp (bandLimitLine.getReadPointer (0), bandLimitLine.getReadPointer (1), sizeof (float) * (size_t) (bandLimitTaps - 1)) == 0
+           && std::memcmp (warmUpHistory.getReadPointer (0), warmUpHistory.getReadPointer (1), sizeof (float) * (size_t) warmUpCapacity) == 0;
 }
 
 void NeuralModelProcessor::copyFirstChannelToSecond (int sampleCount) noexcept
@@ -294,10 +305,11 @@ void NeuralModelProcessor::copyFirstChannelToSecond (int sampleCount) noexcept
     bypassHistory[1] = bypassHistory[0];
     bypassHistoryPosition[1] = bypassHistoryPosition[0];
     needsWarmUp[1] = needsWarmUp[0];
+    behind[1] = behind[0];
+    fadeIn[1] = fadeIn[0];
     warmUpPosition[1] = warmUpPosition[0];
-    bandLimitHistory[1] = bandLimitHistory[0];
-    bandLimitPosition[1] = bandLimitPosition[0];
-    warmUpHistory.copyFrom (1, 0, warmUpHistory, 0, 0, warmUpSamples);
+    bandLimitLine.copyFrom (1, 0, bandLimitLine, 0, 0, bandLimitTaps - 1);
+    warmUpHistory.copyFrom (1, 0, warmUpHistory, 0, 0, warmUpCapacity);
 }
 
 void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float target, bool bypassed) noexcept
@@ -314,11 +326,27 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
 
     auto& network = networks[static_cast<size_t> (channel)];
     auto* samples = inputStage.getChannel (channel);
+    auto& lag = behind[(size_t) channel];
     if (! bypassed && needsWarmUp[(size_t) channel])
-        warmUp (channel, previous);
-    const bool limiting = bandLimitDelaySamples() > 0;
-    if (! limiting)
-        rememberInput (channel, samples, sampleCount);
+    {
+        // From a clear state over the history, oldest first, so that it
+        // meets the present as if it had never stopped.
+        network.clearState();
+        needsWarmUp[(size_t) channel] = false;
+        lag = warmUpSamples;
+    }
+    // A network still catching up is not heard yet.
+    const bool silent = bypassed || lag > 0;
+    auto& fade = fadeIn[(size_t) channel];
+    // The band limit runs bypassed too, so that its state and the warm-up
+    // history are those of a network that never stopped.
+    const float* networkInputs = samples;
+    if (bandLimitDelaySamples() > 0)
+    {
+        bandLimitBlock (channel, samples, sampleCount);
+        networkInputs = bandLimitedInput.getReadPointer (channel);
+    }
+    rememberInput (channel, networkInputs, sampleCount);
 
     const float start = previous;
     const float increment = (target - start) / static_cast<float> (sampleCount);
@@ -342,44 +370,75 @@ void NeuralModelProcessor::runNetwork (int channel, int sampleCount, float targe
             position = (position + 1) % bypassHistorySamples;
         }
 
-        // The band limit runs bypassed too, so that its state and the warm-up
-        // history are those of a network that never stopped.
-        float networkInput = input;
-        if (limiting)
-        {
-            networkInput = bandLimit (channel, input);
-            rememberInput (channel, &networkInput, 1);
-        }
-
-        if (bypassed)
+        const float networkInput = networkInputs[i];
+        if (silent)
         {
             samples[i] = delayedInput;
             continue;
         }
 
         const float value = (ramping && i < sampleCount - 1) ? start + static_cast<float> (i + 1) * increment : target;
-        samples[i] = network.forward (networkInput, value);
+        const float output = network.forward (networkInput, value);
+        if (fade < fadeInSamples)
+        {
+            ++fade;
+            const float gain = static_cast<float> (fade) / static_cast<float> (fadeInSamples);
+            samples[i] = delayedInput + gain * (output - delayedInput);
+        }
+        else
+        {
+            samples[i] = output;
+        }
     }
 
     if (bypassed)
+    {
         needsWarmUp[(size_t) channel] = true;
+        lag = 0;
+    }
+    else if (lag > 0)
+    {
+        // The block's own samples joined the history; run them and as many
+        // older ones.
+        lag += sampleCount;
+        catchUp (channel, std::min (lag, 2 * sampleCount), target);
+        if (lag == 0)
+            fade = 0;
+    }
     previous = target;
 }
 
-float NeuralModelProcessor::bandLimit (int channel, float input) noexcept
+void NeuralModelProcessor::bandLimitBlock (int channel, const float* samples, int sampleCount) noexcept
 {
-    auto& history = bandLimitHistory[(size_t) channel];
-    auto& position = bandLimitPosition[(size_t) channel];
-    history[(size_t) position] = input;
-    history[(size_t) (position + bandLimitTaps)] = input;
-    position = (position + 1) % bandLimitTaps;
-    // history[position, position + taps) holds the last inputs, oldest
-    // first; the kernel is symmetric, so its direction does not matter.
-    const auto* recent = history.data() + position;
-    float sum = 0.0f;
-    for (int k = 0; k < bandLimitTaps; ++k)
-        sum += bandLimitKernel[(size_t) k] * recent[k];
-    return sum;
+    // The line holds the inputs before this block, oldest first, and then the
+    // block. Each output is its own sum over the kernel in the same order, so
+    // the outputs are independent and computed side by side, in lanes.
+    constexpr int held = bandLimitTaps - 1;
+    auto* line = bandLimitLine.getWritePointer (channel);
+    auto* output = bandLimitedInput.getWritePointer (channel);
+    std::memcpy (line + held, samples, sizeof (float) * (size_t) sampleCount);
+
+    constexpr int lanes = 8;
+    int first = 0;
+    for (; first + lanes <= sampleCount; first += lanes)
+    {
+        float sums[lanes] {};
+        for (int k = 0; k < bandLimitTaps; ++k)
+        {
+            const float tap = bandLimitKernel[(size_t) k];
+            for (int lane = 0; lane < lanes; ++lane)
+                sums[lane] += tap * line[first + lane + k];
+        }
+        std::memcpy (output + first, sums, sizeof sums);
+    }
+    for (; first < sampleCount; ++first)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < bandLimitTaps; ++k)
+            sum += bandLimitKernel[(size_t) k] * line[first + k];
+        output[first] = sum;
+    }
+    std::memmove (line, line + sampleCount, sizeof (float) * (size_t) held);
 }
 
 void NeuralModelProcessor::rememberInput (int channel, const float* samples, int sampleCount) noexcept
@@ -389,23 +448,22 @@ void NeuralModelProcessor::rememberInput (int channel, const float* samples, int
     for (int i = 0; i < sampleCount; ++i)
     {
         history[position] = samples[i];
-        position = (position + 1) % warmUpSamples;
+        position = (position + 1) % warmUpCapacity;
     }
 }
 
-void NeuralModelProcessor::warmUp (int channel, float conditioningValue) noexcept
+void NeuralModelProcessor::catchUp (int channel, int steps, float conditioningValue) noexcept
 {
-    // The history holds what came before this block; the network runs over
-    // it oldest first, so it meets the block as if it had never stopped.
     auto& network = networks[(size_t) channel];
-    network.clearState();
-
+    auto& lag = behind[(size_t) channel];
     const auto* history = warmUpHistory.getReadPointer (channel);
-    const auto position = warmUpPosition[(size_t) channel];
-    for (int i = 0; i < warmUpSamples; ++i)
-        network.forward (history[(position + i) % warmUpSamples], conditioningValue);
-
-    needsWarmUp[(size_t) channel] = false;
+    auto index = (warmUpPosition[(size_t) channel] + warmUpCapacity - lag) % warmUpCapacity;
+    for (int i = 0; i < steps; ++i)
+    {
+        network.forward (history[index], conditioningValue);
+        index = index + 1 == warmUpCapacity ? 0 : index + 1;
+    }
+    lag -= steps;
 }
 
 void NeuralModelProcessor::pushConverted (int channel, const float* samples, int count) noexcept

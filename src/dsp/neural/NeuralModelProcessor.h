@@ -33,8 +33,13 @@ public:
 
     // A bypassed context passes the converted input (delayed like the
     // network) and leaves the networks idle, keeping the last
-    // warmUpSamples of their input: switching back on first runs the
-    // networks over that history, so they continue from a warm state.
+    // warmUpSamples of their input. Switched back on, a network first runs
+    // over that history, so that it continues from a warm state; the
+    // history is run a block's worth at a time on top of each block (the
+    // network runs at twice the real rate until it has caught up with the
+    // present, warmUpSamples later), so that no one block pays for all of
+    // it. Until then the element goes on passing the converted input, and
+    // then crossfades to the network over fadeInSamples.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // Does nothing on purpose: network and converter state carry over a
@@ -66,6 +71,14 @@ public:
         weightsShared = false;
         return networks[static_cast<size_t> (channel)];
     }
+
+    // Both networks run the given kernel from here on (see LstmNetwork::setKernel).
+    void setKernel (LstmNetwork::Kernel kernel) noexcept
+    {
+        for (auto& network : networks)
+            network.setKernel (kernel);
+    }
+    LstmNetwork::Kernel getKernel() const noexcept { return networks.front().getKernel(); }
 
     // The fixed delay of the element at the prepared rate, in host samples:
     // the converters' lag plus the network's own delay. 0 before prepare or
@@ -101,6 +114,9 @@ public:
     // Input history (at the internal rate) a network is warmed up on when
     // switched back on: 25 ms, a bounded cost at the switch.
     static constexpr int warmUpSamples = 1200;
+    // The crossfade from the converted input to a network that has caught
+    // up (at the internal rate: 2 ms).
+    static constexpr int fadeInSamples = 96;
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block, int channels, float target, bool bypassed) noexcept;
@@ -112,9 +128,10 @@ private:
     bool secondChannelMatchesFirst (int sampleCount) noexcept;
     void copyFirstChannelToSecond (int sampleCount) noexcept;
     void rememberInput (int channel, const float* samples, int sampleCount) noexcept;
-    void warmUp (int channel, float conditioningValue) noexcept;
+    void catchUp (int channel, int steps, float conditioningValue) noexcept;
     void pushConverted (int channel, const float* samples, int count) noexcept;
-    float bandLimit (int channel, float input) noexcept;
+    // Band-limits the block's network inputs into bandLimitedInput.
+    void bandLimitBlock (int channel, const float* samples, int sampleCount) noexcept;
     int bandLimitDelaySamples() const noexcept { return bandLimited && modelLoaded ? bandLimitDelayAtInternalRate : 0; }
     void popOutput (int channel, float* destination, int count) noexcept;
 
@@ -143,19 +160,26 @@ private:
     std::array<int, networkChannels> bypassHistoryPosition {};
     // Per channel: the recent network input, and whether the network sat out
     // the last blocks and has to be warmed up before it is heard again.
+    // The history holds warmUpSamples and room for the blocks that arrive
+    // while a network catches up; behind is how many of its latest samples
+    // the network has still to run (0 once it is current), fadeIn how far
+    // its crossfade has come.
     juce::AudioBuffer<float> warmUpHistory;
+    int warmUpCapacity = warmUpSamples;
     std::array<int, networkChannels> warmUpPosition {};
     std::array<bool, networkChannels> needsWarmUp {};
+    std::array<int, networkChannels> behind {};
+    std::array<int, networkChannels> fadeIn { fadeInSamples, fadeInSamples };
     bool convertersReady = false;
     bool modelLoaded = false;
     bool modelRejected = false;
     // Both networks hold the same weights (one model loaded into both).
     bool weightsShared = false;
     bool secondChannelCopied = false;
-    // The band limit's kernel and, per channel, its input twice over (so
-    // the last bandLimitTaps inputs always lie in one piece).
+    // The band limit's kernel; per channel its line (the last
+    // bandLimitTaps - 1 inputs, then room for a block) and its output.
     bool bandLimited = false;
     std::array<float, bandLimitTaps> bandLimitKernel {};
-    std::array<std::array<float, 2 * bandLimitTaps>, networkChannels> bandLimitHistory {};
-    std::array<int, networkChannels> bandLimitPosition {};
+    juce::AudioBuffer<float> bandLimitLine;
+    juce::AudioBuffer<float> bandLimitedInput;
 };
