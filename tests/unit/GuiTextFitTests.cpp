@@ -52,16 +52,18 @@ Fit fitOf (juce::TextButton& button)
     return { button.getButtonText(), font, button.getLocalBounds().reduced (indent, yIndent), &button };
 }
 
-// Every text on show outside the header's preset strip: labels, the value
-// boxes of the sliders at the ends and middle of their ranges, text buttons.
-std::vector<Fit> textsOnShow (juce::Component& editor, const juce::Component& leaveOut)
+// Every text on show outside the header's preset strip and its undo and A/B
+// buttons (their text is drawn fitted, and tested with the header): labels,
+// the value boxes of the sliders at the ends and middle of their ranges,
+// text buttons.
+std::vector<Fit> textsOnShow (juce::Component& editor, std::initializer_list<const juce::Component*> leaveOut)
 {
     std::vector<Fit> fits;
     std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
     {
         for (auto* child : parent.getChildren())
         {
-            if (child == &leaveOut || ! isShownIn (*child, editor) || child->getBounds().isEmpty())
+            if (std::find (leaveOut.begin(), leaveOut.end(), child) != leaveOut.end() || ! isShownIn (*child, editor) || child->getBounds().isEmpty())
                 continue;
 
             if (auto* slider = dynamic_cast<juce::Slider*> (child);
@@ -126,7 +128,7 @@ TEST_F (TextFit, NoTextOnAnyPageIsCutAtAnySize)
         {
             showPage (page);
             SCOPED_TRACE (size.toString() + " page " + juce::String (page));
-            const auto fits = textsOnShow (*editor, editor->getPresetPanel());
+            const auto fits = textsOnShow (*editor, { &editor->getPresetPanel(), &editor->getCompareAndUndo() });
             EXPECT_GT (fits.size(), 5u);
 
             for (const auto& fit : fits)

@@ -2,19 +2,21 @@
 #include "IRCatalogue.h"
 
 ImpulseResponseLoader::ImpulseResponseLoader (StatusCallback onStatusChanged)
-    : statusChanged (std::move (onStatusChanged)),
-      reloadTask (*worker,
-                  [this]
-                  {
-                      const auto requested = requestedReloads.load();
-                      runReloadPass();
-                      finishedReloads.store (requested);
-                      reloadFinished.signal();
-                  })
+    : statusChanged (std::move (onStatusChanged))
 {
+    reloadTask.emplace (*worker,
+                        [this]
+                        {
+                            const auto requested = requestedReloads.load();
+                            runReloadPass();
+                            finishedReloads.store (requested);
+                            reloadFinished.signal();
+                        });
 }
 
 ImpulseResponseLoader::~ImpulseResponseLoader() = default;
+
+void ImpulseResponseLoader::stop() { reloadTask.reset(); }
 
 bool ImpulseResponseLoader::setExternalPath (bool leftSide, const juce::String& fullPath)
 {
@@ -64,7 +66,8 @@ void ImpulseResponseLoader::request (int leftChoice, int rightChoice) noexcept
     leftChoiceToLoad.store (leftChoice);
     rightChoiceToLoad.store (rightChoice);
     requestedReloads.fetch_add (1);
-    reloadTask.request();
+    if (reloadTask.has_value())
+        reloadTask->request();
 }
 
 bool ImpulseResponseLoader::waitForRequested (int timeoutMilliseconds)

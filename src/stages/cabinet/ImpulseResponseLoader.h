@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "ImpulseResponseReader.h"
 #include "PreparedResponse.h"
@@ -61,6 +62,11 @@ public:
 
     explicit ImpulseResponseLoader (StatusCallback onStatusChanged = {});
     ~ImpulseResponseLoader();
+
+    // Cancels a queued read and waits for one under way; nothing is read, and
+    // the status callback is not called, after it. For an owner whose
+    // callback must not run while the owner is being taken apart.
+    void stop();
 
     // Any thread but the audio thread (it locks).
     Status getStatus (bool leftSide) const;
@@ -161,7 +167,7 @@ private:
     // Last: cancelled, and a read of its own waited for, before anything the
     // read uses goes away.
     juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
-    Vantor::BackgroundWorker::Task reloadTask;
+    std::optional<Vantor::BackgroundWorker::Task> reloadTask;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponseLoader)
 };

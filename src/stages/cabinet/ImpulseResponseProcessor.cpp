@@ -31,6 +31,9 @@ ImpulseResponseProcessor::ImpulseResponseProcessor()
 
 ImpulseResponseProcessor::~ImpulseResponseProcessor()
 {
+    // A read under way posts its news when it ends: it ends first, so no
+    // news is left pending for an object that is gone.
+    loader.stop();
     cancelPendingUpdate();
 }
 
