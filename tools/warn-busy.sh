@@ -8,7 +8,10 @@
 #   tools/warn-busy.sh           warns (a benchmark starts anyway)
 #   tools/warn-busy.sh --strict  also counts Xvfb and JACK servers, and fails
 #                                when anything is left: the end of a CI run,
-#                                which must leave nothing it started behind
+#                                which must leave nothing it started behind.
+#                                Only this checkout's processes count (run from
+#                                it, or working in it): another checkout's run
+#                                on the same machine is not this run's leftover
 set -euo pipefail
 strict=0
 [ "${1:-}" = "--strict" ] && strict=1
@@ -21,8 +24,23 @@ busy=$(ps -eo pid=,ppid=,pcpu=,etime=,args= | awk -v self="$self" -v parent="$PP
         ours = program ~ /^(Vantor|vantor-render|vantor_tests|vantor_host_tests|vantor_bench)$/
         tool = program ~ /^python3?$/ && $0 ~ /tools\/(models\/|preset_levels|synth_di)/
         server = strict && program ~ /^(Xvfb|jackd|xvfb-run)$/
-        if (ours || tool || server) printf "  pid %s, %s%% CPU, running %s: %s\n", $1, $3, $4, substr($0, index($0, $5))
+        if (ours || tool || server) printf "%s %s %s %s\n", $1, $3, $4, substr($0, index($0, $5))
     }')
+
+root=$(cd "$(dirname "$0")/.." && pwd -P)
+report=""
+while read -r pid cpu elapsed command; do
+    [ -n "$pid" ] || continue
+    if [ "$strict" -eq 1 ]; then
+        cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null || true)
+        case "$command $cwd/" in
+            *"$root/"*) ;;
+            *) continue ;;
+        esac
+    fi
+    report+="  pid $pid, $cpu% CPU, running $elapsed: $command"$'\n'
+done <<< "$busy"
+busy=${report%$'\n'}
 
 if [ -z "$busy" ]; then
     exit 0
