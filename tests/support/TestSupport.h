@@ -5,6 +5,20 @@
 
 namespace TestSupport
 {
+// A parameter's value in its own units.
+inline float plainValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// The end of the parameter's range farther from its value: surely another value.
+inline float fartherEndOfRange (const juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto value = plainValue (parameter);
+    return value - range.start > range.end - value ? range.start : range.end;
+}
+
 constexpr double pi = 3.14159265358979323846;
 
 // A processor with the given bus layout, prepared at the given rate.

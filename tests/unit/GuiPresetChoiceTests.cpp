@@ -26,15 +26,8 @@ struct PresetChoiceFixture : ::testing::Test, Gui::PresetPanelComponent::Listene
     juce::String current() { return manager().currentPreset.toString(); }
     Gui::PresetMenu& menu() { return panel->getPresetMenu(); }
     juce::RangedAudioParameter& parameter (const char* id) { return *processor->getValueTreeState().getParameter (id); }
-    float valueOf (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
-
-    // The end of the parameter's range farther from its value: surely another value.
-    float otherValue (const char* id)
-    {
-        const auto& range = parameter (id).getNormalisableRange();
-        const auto value = valueOf (id);
-        return value - range.start > range.end - value ? range.start : range.end;
-    }
+    float valueOf (const char* id) { return TestSupport::plainValue (parameter (id)); }
+    float otherValue (const char* id) { return TestSupport::fartherEndOfRange (parameter (id)); }
 
     // As a control in the editor sets it: one gesture.
     void edit (const char* id, float value)
@@ -69,20 +62,7 @@ struct PresetChoiceFixture : ::testing::Test, Gui::PresetPanelComponent::Listene
 
     juce::File userFile (const juce::String& name) { return presetFolder.folder.getChildFile (name + ".preset"); }
 
-    juce::StringArray userSection()
-    {
-        juce::StringArray names;
-        bool inUserSection = false;
-        for (juce::PopupMenu::MenuItemIterator it (*menu().getRootMenu()); it.next();)
-        {
-            const auto& item = it.getItem();
-            if (item.isSectionHeader)
-                inUserSection = item.text == "User Presets";
-            else if (inUserSection && item.itemID != 0)
-                names.add (item.text);
-        }
-        return names;
-    }
+    juce::StringArray userSection() { return GuiTest::itemsUnderHeading (menu(), "User Presets"); }
 
     TestSupport::TemporaryFolder presetFolder;
     std::unique_ptr<MainAudioProcessor> processor = std::make_unique<MainAudioProcessor>();

@@ -40,20 +40,7 @@ struct PanelFixture : ::testing::Test, Gui::PresetPanelComponent::Listener
     juce::File userFile (const juce::String& name) { return presetFolder.folder.getChildFile (name + ".preset"); }
 
     // The texts below the "User Presets" heading.
-    juce::StringArray userSection()
-    {
-        juce::StringArray names;
-        bool inUserSection = false;
-        for (juce::PopupMenu::MenuItemIterator it (*menu().getRootMenu()); it.next();)
-        {
-            const auto& item = it.getItem();
-            if (item.isSectionHeader)
-                inUserSection = item.text == "User Presets";
-            else if (inUserSection && item.itemID != 0)
-                names.add (item.text);
-        }
-        return names;
-    }
+    juce::StringArray userSection() { return GuiTest::itemsUnderHeading (menu(), "User Presets"); }
 
     TestSupport::TemporaryFolder presetFolder;
     std::unique_ptr<MainAudioProcessor> processor = std::make_unique<MainAudioProcessor>();

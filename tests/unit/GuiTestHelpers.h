@@ -13,6 +13,22 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace GuiTest
 {
+// The texts of a menu's items below one section heading, up to the next.
+inline juce::StringArray itemsUnderHeading (juce::ComboBox& menu, const juce::String& heading)
+{
+    juce::StringArray names;
+    bool underHeading = false;
+    for (juce::PopupMenu::MenuItemIterator it (*menu.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            underHeading = item.text == heading;
+        else if (underHeading && item.itemID != 0)
+            names.add (item.text);
+    }
+    return names;
+}
+
 // Delivers every message already posted (async updates, posted clicks).
 inline void runPendingMessages()
 {

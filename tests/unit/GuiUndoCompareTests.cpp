@@ -18,14 +18,8 @@ struct UndoCompareFixture : ::testing::Test
     }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *processor->getValueTreeState().getParameter (id); }
-    float valueOf (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
-
-    float otherValue (const char* id)
-    {
-        const auto& range = parameter (id).getNormalisableRange();
-        const auto value = valueOf (id);
-        return value - range.start > range.end - value ? range.start : range.end;
-    }
+    float valueOf (const char* id) { return TestSupport::plainValue (parameter (id)); }
+    float otherValue (const char* id) { return TestSupport::fartherEndOfRange (parameter (id)); }
 
     // A knob's drag as the attachments report it: one gesture, several values.
     void drag (const char* id, std::initializer_list<float> values)
