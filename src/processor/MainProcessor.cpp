@@ -160,6 +160,10 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         processAudio (before);
     }
     applyPreparedPreset (change.preset);
+    // A change on the block's last edge plays from the next block; an empty
+    // block is still processed once, as without a change.
+    if (change.samplePosition == numSamples && numSamples > 0)
+        return;
     juce::AudioBuffer<float> after (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), change.samplePosition,
                                     numSamples - change.samplePosition);
     processAudio (after);

@@ -223,11 +223,12 @@ TEST_F (HostedPlugin, PresentsItsIdentity)
 
 TEST_F (HostedPlugin, ExposesTheParametersInOrderWithTheirGroups)
 {
-    // The wrapper adds the host's bypass switch after our own parameters,
-    // since the processor declares none.
+    // The wrapper adds the host's bypass switch and the program list after
+    // our own parameters, since the processor declares neither.
     const auto& parameters = instance->getParameters();
-    ASSERT_EQ ((size_t) parameters.size(), std::size (expectedParameters) + 1);
-    EXPECT_EQ (instance->getBypassParameter(), parameters.getLast());
+    ASSERT_EQ ((size_t) parameters.size(), std::size (expectedParameters) + 2);
+    EXPECT_EQ (instance->getBypassParameter(), parameters[(int) std::size (expectedParameters)]);
+    EXPECT_EQ (parameters.getLast()->getName (64), "Program");
 
     for (size_t i = 0; i < std::size (expectedParameters); ++i)
     {
