@@ -89,6 +89,9 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
                    juce::RectanglePlacement::centred);
 
     presetPanel.addListener (this);
+    // A program change from a foot controller or the host: the panel shows
+    // the preset it selected.
+    presetPanel.beforeEditCheck = [&processor] { processor.publishAppliedProgram(); };
 
     for (size_t i = 0; i < pageButtons.size(); ++i)
     {

@@ -108,6 +108,8 @@ void PresetPanelComponent::showWhetherModified()
 
 void PresetPanelComponent::timerCallback()
 {
+    if (beforeEditCheck)
+        beforeEditCheck();
     showWhetherModified();
 }
 

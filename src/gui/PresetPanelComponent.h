@@ -61,6 +61,10 @@ public:
     // Shows or hides the edited marker; the panel's timer calls it.
     void showWhetherModified();
 
+    // Called by the panel's timer before it looks for edits: the editor hands
+    // over what a program change on the audio thread applied meanwhile.
+    std::function<void()> beforeEditCheck;
+
     // The preset name a file chosen in the save dialog stands for.
     static juce::String presetNameForFile (const juce::File& file);
 

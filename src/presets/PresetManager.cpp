@@ -259,6 +259,8 @@ bool PresetManager::savePreset (const juce::String& name)
         if (document->writeTo (file))
         {
             reference = makeReference (name, *document);
+            if (onPresetListChanged)
+                onPresetListChanged();
             return true;
         }
     }
@@ -278,6 +280,8 @@ void PresetManager::deletePreset (const juce::String& name)
     {
         currentPreset = juce::String();
         reference = {};
+        if (onPresetListChanged)
+            onPresetListChanged();
     }
 }
 
@@ -330,6 +334,30 @@ PresetManager::Reference PresetManager::makeReference (const juce::String& name,
         result.values.emplace_back (parameter, juce::jlimit (range.start, range.end, number));
     }
     return result;
+}
+
+std::vector<PresetManager::PreparedPreset> PresetManager::preparePresets (const juce::StringArray& names) const
+{
+    std::vector<PreparedPreset> prepared;
+    prepared.reserve ((size_t) names.size());
+    for (const auto& name : names)
+    {
+        PreparedPreset preset;
+        preset.name = name;
+        if (name != comingSoonEntry)
+        {
+            if (const auto document = findDocument (name))
+            {
+                const auto found = makeReference (name, *document);
+                preset.valid = found.valid;
+                preset.externalFiles = found.externalFiles;
+                for (const auto& [parameter, value] : found.values)
+                    preset.values.push_back ({ parameter->getParameterIndex(), value, parameter->convertTo0to1 (value) });
+            }
+        }
+        prepared.push_back (std::move (preset));
+    }
+    return prepared;
 }
 
 bool PresetManager::isCurrentPresetModified()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ThreadChecks.h"
@@ -121,6 +123,32 @@ public:
     // document leaves out are not the preset's, so they never count. False
     // when no preset is current or its document cannot be read.
     bool isCurrentPresetModified();
+
+    // A preset as the audio thread applies it: the normalised value loading
+    // the preset gives each parameter it names (by the processor's parameter
+    // index), and the external files it names. Loading the preset and
+    // applying these values leave every parameter with the same value.
+    struct PreparedPreset
+    {
+        juce::String name;
+        bool valid = false;
+        struct Value
+        {
+            int parameterIndex;
+            float value;      // in the parameter's own range
+            float normalised; // what setValue takes
+        };
+        std::vector<Value> values;
+        FileMap externalFiles;
+    };
+
+    // Every preset of the list, in its order, read and parsed; a name that
+    // cannot be read comes back invalid. Reads files: never the audio thread.
+    std::vector<PreparedPreset> preparePresets (const juce::StringArray& names) const;
+
+    // Called after a save or a delete changed the user presets, on the thread
+    // that made the change.
+    std::function<void()> onPresetListChanged;
 
     // True for a name that can be stored as a file directly inside the preset
     // folder on every platform.

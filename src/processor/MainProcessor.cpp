@@ -20,6 +20,10 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
     presetManager = std::make_unique<Service::PresetManager> (valueTreeState, *this,
                                                               Service::PresetManager::getDefaultPresetsDirectory(), presetFolder);
 
+    presetManager->onPresetListChanged = [this] { rebuildPrograms(); };
+    programNames = presetManager->getAllPresets();
+    programChangeMap = ProgramChangeMap::read (ProgramChangeMap::getDefaultFile());
+
     editHistory = std::make_unique<Vantor::EditHistory> (*this, *this);
     compareSlots = std::make_unique<Vantor::CompareSlots> (*editHistory);
 
@@ -57,6 +61,8 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     prepareMeters (sampleRate);
+    if (! programTableBuilt.load())
+        prepareProgramTable();
 
     const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels };
     inputLevelGain.prepare (processSpec);
@@ -137,6 +143,34 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const Vantor::NotReenteredCheck::Scope oneAudioThread (processing);
     juce::ScopedNoDenormals noDenormals;
 
+    takeProgramRequests();
+    const auto numSamples = buffer.getNumSamples();
+    const auto change = findProgramChange (midi, numSamples);
+    if (change.preset < 0)
+    {
+        processAudio (buffer);
+        return;
+    }
+
+    // The samples before the program change play the sound they were played
+    // with; the new preset plays from the change on.
+    if (change.samplePosition > 0)
+    {
+        juce::AudioBuffer<float> before (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, change.samplePosition);
+        processAudio (before);
+    }
+    applyPreparedPreset (change.preset);
+    // A change on the block's last edge plays from the next block; an empty
+    // block is still processed once, as without a change.
+    if (change.samplePosition == numSamples && numSamples > 0)
+        return;
+    juce::AudioBuffer<float> after (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), change.samplePosition,
+                                    numSamples - change.samplePosition);
+    processAudio (after);
+}
+
+void MainProcessor::processAudio (juce::AudioBuffer<float>& buffer) noexcept
+{
     const auto totalInputs = getTotalNumInputChannels();
     const auto totalOutputs = getTotalNumOutputChannels();
     if (totalInputs == 0 && totalOutputs == 0)
@@ -144,7 +178,7 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (! Vantor::Params::isOn (parameters.pluginEnabled))
     {
-        processBlockBypassed (buffer, midi);
+        passBypassed (buffer);
         return;
     }
 
@@ -276,7 +310,17 @@ void MainProcessor::feedOutputsWithoutInput (juce::AudioBuffer<float>& buffer, i
 
 void MainProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) {}
 
-void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A foot controller still selects presets while the host bypasses.
+    takeProgramRequests();
+    const auto change = findProgramChange (midi, buffer.getNumSamples());
+    if (change.preset >= 0)
+        applyPreparedPreset (change.preset);
+    passBypassed (buffer);
+}
+
+void MainProcessor::passBypassed (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     feedOutputsWithoutInput (buffer, juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()));
@@ -298,21 +342,151 @@ bool MainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 double MainProcessor::getTailLengthSeconds() const { return 0.0; }
-bool MainProcessor::acceptsMidi() const { return false; }
+bool MainProcessor::acceptsMidi() const { return true; }
 bool MainProcessor::producesMidi() const { return false; }
 bool MainProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* MainProcessor::createEditor() { return nullptr; }
 bool MainProcessor::hasEditor() const { return false; }
 
-int MainProcessor::getNumPrograms() { return 1; }
-int MainProcessor::getCurrentProgram() { return 0; }
-void MainProcessor::setCurrentProgram (int) {}
-const juce::String MainProcessor::getProgramName (int) { return "Default"; }
+// Hosts expect at least one program.
+int MainProcessor::getNumPrograms() { return juce::jmax (1, programNames.size()); }
+int MainProcessor::getCurrentProgram() { return currentProgram.load(); }
+
+void MainProcessor::setCurrentProgram (int index)
+{
+    // Any thread (the VST3 wrapper calls it where the host sets its program
+    // parameter): the audio thread applies it at the start of its next block.
+    if (! juce::isPositiveAndBelow (index, programNames.size()))
+        return;
+    currentProgram.store (index);
+    requestedProgram.store (index);
+}
+
+const juce::String MainProcessor::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, programNames.size()) ? programNames[index] : juce::String();
+}
+
 void MainProcessor::changeProgramName (int, const juce::String&) {}
+
+void MainProcessor::setProgramChangeMap (const ProgramChangeMap& map)
+{
+    programChangeMap = map;
+    prepareProgramTable();
+}
+
+void MainProcessor::rebuildPrograms()
+{
+    programNames = presetManager->getAllPresets();
+    prepareProgramTable();
+}
+
+void MainProcessor::prepareProgramTable()
+{
+    auto table = std::make_unique<ProgramTable>();
+    table->presets = presetManager->preparePresets (programNames);
+    table->presetForProgram = programChangeMap.resolve (programNames);
+    table->channel = programChangeMap.channel;
+    programTables.publish (std::move (table));
+    programTableBuilt.store (true);
+}
+
+void MainProcessor::takeProgramRequests() noexcept
+{
+    audioProgramTable = programTables.take();
+    const auto requested = requestedProgram.exchange (-1);
+    if (requested >= 0)
+        applyPreparedPreset (requested);
+}
+
+MainProcessor::ProgramChange MainProcessor::findProgramChange (const juce::MidiBuffer& midi, int numSamples) const noexcept
+{
+    ProgramChange change;
+    if (audioProgramTable == nullptr)
+        return change;
+
+    // Read from the raw bytes: a message object would copy a long SysEx to
+    // the heap. Anything that is not a complete program change is passed by.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 2 || event.data == nullptr)
+            continue;
+        const auto status = (int) event.data[0];
+        const auto program = (int) event.data[1];
+        if ((status & 0xf0) != 0xc0 || program >= ProgramChangeMap::numPrograms)
+            continue;
+        if (! audioProgramTable->listensTo ((status & 0x0f) + 1))
+            continue;
+        const auto preset = audioProgramTable->presetForProgram[(size_t) program];
+        if (preset < 0)
+            continue;
+        change.preset = preset;
+        change.samplePosition = juce::jlimit (0, numSamples, event.samplePosition);
+    }
+    return change;
+}
+
+void MainProcessor::applyPreparedPreset (int presetIndex) noexcept
+{
+    if (audioProgramTable == nullptr || ! juce::isPositiveAndBelow (presetIndex, (int) audioProgramTable->presets.size()))
+        return;
+    const auto& preset = audioProgramTable->presets[(size_t) presetIndex];
+    if (! preset.valid)
+        return;
+
+    // setValue stores the value and calls no listener: the ones that lock or
+    // post messages (the editor's attachments, the host's notification) hear
+    // of it in publishAppliedProgram, off the audio thread.
+    // The files first, so the parameters that select them meet them (as a
+    // load does). The worker stores the paths; the cabinet's listeners hear
+    // of them in publishAppliedProgram.
+    for (const auto& [key, path] : preset.externalFiles)
+        if (juce::File::isAbsolutePath (path))
+            getCabinet().offerExternalIR (key == Service::PresetManager::leftIRKey, path);
+
+    // A parameter that already reads as the preset's value is left alone,
+    // as a load leaves it: setting it again could move it by a rounding.
+    const auto& all = getParameters();
+    for (const auto& entry : preset.values)
+    {
+        if (! juce::isPositiveAndBelow (entry.parameterIndex, all.size()))
+            continue;
+        auto* parameter = static_cast<juce::RangedAudioParameter*> (all.getUnchecked (entry.parameterIndex));
+        if (parameter->convertFrom0to1 (parameter->getValue()) != entry.value)
+            parameter->setValue (entry.normalised);
+    }
+
+    currentProgram.store (presetIndex);
+    appliedPreset.store (presetIndex);
+    programsApplied.fetch_add (1);
+    parametersChanged.store (true);
+}
+
+void MainProcessor::publishAppliedProgram()
+{
+    const auto applied = programsApplied.load();
+    if (programsPublished.exchange (applied) == applied)
+        return;
+
+    const auto index = appliedPreset.load();
+    if (! juce::isPositiveAndBelow (index, programNames.size()))
+        return;
+
+    // The parameters already hold the preset's values; their listeners (the
+    // parameter state, the editor, the host) now hear of every one of them.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    const auto prepared = presetManager->preparePresets ({ programNames[index] });
+    if (! prepared.empty() && ! prepared.front().externalFiles.empty())
+        restoreExternalIRFiles (prepared.front().externalFiles);
+    presetManager->currentPreset = programNames[index];
+}
 
 std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
 {
+    publishAppliedProgram();
     auto xml = valueTreeState.copyState().createXml();
     if (xml != nullptr)
         presetManager->writeCustomIRs (*xml);

@@ -4,6 +4,7 @@
 #include "EditHistory.h"
 #include "LevelMeter.h"
 #include "MainParameters.h"
+#include "ProgramTable.h"
 #include "TunerTap.h"
 #include "core/StageChain.h"
 #include "dsp/SampleDelay.h"
@@ -100,6 +101,26 @@ public:
     Vantor::EditHistory& getEditHistory() noexcept { return *editHistory; }
     Vantor::CompareSlots& getCompareSlots() noexcept { return *compareSlots; }
 
+    // The presets are the programs, in the preset menu's order. A program
+    // chosen by the host, or by a MIDI program change in a block, plays from
+    // the next block on (a program change inside a block from its own
+    // sample): the audio thread applies it from the prepared table, without
+    // a message loop. What it applied reaches the parameter state, the
+    // editor, the host and the cabinet's external files through
+    // publishAppliedProgram.
+    //
+    // Message thread: which program change selects which preset, and on
+    // which channel; rebuilds the table.
+    void setProgramChangeMap (const ProgramChangeMap& map);
+    const ProgramChangeMap& getProgramChangeMap() const noexcept { return programChangeMap; }
+    // Message thread (the editor's timer), and before the state is stored:
+    // tells the listeners of the parameters, the preset name and the
+    // cabinet what the audio thread applied since the last call.
+    void publishAppliedProgram();
+    // Re-reads the preset list and prepares it again (a user preset was saved
+    // or deleted). Message thread.
+    void rebuildPrograms();
+
     void markParametersChanged() noexcept;
     bool haveParametersChanged() const noexcept { return parametersChanged.load(); }
 
@@ -123,6 +144,19 @@ private:
     void parameterGestureChanged (int, bool) override {}
 
     void applyDocument (juce::XmlElement& document);
+    void prepareProgramTable();
+    // The audio thread: the preset a program change in the block selects (the
+    // last one that selects anything wins) and the sample it comes at.
+    struct ProgramChange
+    {
+        int preset = -1;
+        int samplePosition = 0;
+    };
+    ProgramChange findProgramChange (const juce::MidiBuffer& midi, int numSamples) const noexcept;
+    void takeProgramRequests() noexcept;
+    void applyPreparedPreset (int presetIndex) noexcept;
+    void processAudio (juce::AudioBuffer<float>& buffer) noexcept;
+    void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void updateParameters() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -150,6 +184,21 @@ private:
     // stage delays its input by its own latency, and this delay stands in
     // for the whole chain when the processor is bypassed.
     SampleDelay processorBypassDelay;
+
+    // The presets as programs: their names (message thread), the prepared
+    // table (built off the audio thread) and what the audio thread uses.
+    juce::StringArray programNames;
+    ProgramChangeMap programChangeMap;
+    ProgramTableHandover programTables;
+    std::atomic<bool> programTableBuilt { false };
+    const ProgramTable* audioProgramTable = nullptr;
+    // The program the host chose, waiting for the audio thread; -1 for none.
+    std::atomic<int> requestedProgram { -1 };
+    std::atomic<int> currentProgram { 0 };
+    // What the audio thread applied, and how often, for publishAppliedProgram.
+    std::atomic<int> appliedPreset { -1 };
+    std::atomic<juce::uint32> programsApplied { 0 };
+    std::atomic<juce::uint32> programsPublished { 0 };
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

@@ -216,18 +216,19 @@ TEST_F (HostedPlugin, PresentsItsIdentity)
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (instance->getName(), "Vantor");
-    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
 }
 
 TEST_F (HostedPlugin, ExposesTheParametersInOrderWithTheirGroups)
 {
-    // The wrapper adds the host's bypass switch after our own parameters,
-    // since the processor declares none.
+    // The wrapper adds the host's bypass switch and the program list after
+    // our own parameters, since the processor declares neither.
     const auto& parameters = instance->getParameters();
-    ASSERT_EQ ((size_t) parameters.size(), std::size (expectedParameters) + 1);
-    EXPECT_EQ (instance->getBypassParameter(), parameters.getLast());
+    ASSERT_EQ ((size_t) parameters.size(), std::size (expectedParameters) + 2);
+    EXPECT_EQ (instance->getBypassParameter(), parameters[(int) std::size (expectedParameters)]);
+    EXPECT_EQ (parameters.getLast()->getName (64), "Program");
 
     for (size_t i = 0; i < std::size (expectedParameters); ++i)
     {
@@ -551,10 +552,9 @@ TEST_F (HostedPlugin, ReportsTheLatencyItHasAtEveryRate)
     }
 }
 
-TEST_F (HostedPlugin, ItsProgramHasAName)
+TEST_F (HostedPlugin, ItsProgramsAreThePresetsInTheMenusOrder)
 {
-    // JUCE's host lists programs only for a plug-in with a program-change
-    // parameter, so the unit info is asked directly, as a validator does.
+    // The unit info is asked directly, as a validator does.
     struct ComponentFinder : juce::ExtensionsVisitor
     {
         void visitVST3Client (const VST3Client& client) override
@@ -572,13 +572,55 @@ TEST_F (HostedPlugin, ItsProgramHasAName)
     ASSERT_EQ (unitInfo->getProgramListCount(), 1);
     Steinberg::Vst::ProgramListInfo list {};
     ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
-    EXPECT_EQ (list.programCount, 1);
+    // The 32 built-in presets, then whatever user presets this machine has.
+    ASSERT_GE (list.programCount, 32);
+    EXPECT_EQ (instance->getNumPrograms(), list.programCount);
 
-    Steinberg::Vst::String128 name {};
-    ASSERT_EQ (unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
-               "Default");
+    // The menu: factory presets, then the artists' folders one after the other.
+    const std::pair<int, const char*> menu[] = {
+        { 0, "Default" }, { 1, "Black Crown-ish" }, { 9, "Whoa" }, { 10, "Assault & Pepper" }, { 11, "Chewy Rhythm" },
+    };
+    for (const auto& [index, expected] : menu)
+    {
+        Steinberg::Vst::String128 name {};
+        ASSERT_EQ (unitInfo->getProgramName (list.id, index, name), Steinberg::kResultOk);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+                   expected);
+        EXPECT_EQ (instance->getProgramName (index), expected);
+    }
     unitInfo->release();
+}
+
+TEST_F (HostedPlugin, AProgramChosenByTheHostPlaysFromTheNextBlockWithoutTheMessageLoop)
+{
+    juce::String error;
+    auto steady = formatManager.createPluginInstance (description, 48000.0, 512, error);
+    ASSERT_NE (steady, nullptr) << error;
+    for (auto* plugin : { instance.get(), steady.get() })
+    {
+        ASSERT_TRUE (plugin->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+        plugin->prepareToPlay (48000.0, 512);
+    }
+
+    juce::AudioBuffer<float> chosen (2, 512), unchanged (2, 512);
+    int chosenIndex = 0, unchangedIndex = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ (blockRms (*instance, chosen, chosenIndex, 48000.0), blockRms (*steady, unchanged, unchangedIndex, 48000.0));
+    }
+
+    // "Death": nothing runs the message loop between the choice and the block.
+    instance->setCurrentProgram (4);
+    const auto after = blockRms (*instance, chosen, chosenIndex, 48000.0);
+    const auto without = blockRms (*steady, unchanged, unchangedIndex, 48000.0);
+    EXPECT_NE (after, without) << "the very next block plays the program";
+    EXPECT_EQ (instance->getCurrentProgram(), 4);
+
+    // What the host stores names the program's preset.
+    const auto stored = unwrapHostState (hostStateOf (*instance));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("presetName"), "Death");
+    steady->releaseResources();
 }
 
 TEST_F (HostedPlugin, SurvivesDamagedStateBlocks)
@@ -727,6 +769,9 @@ TEST (Lv2Bundle, HasOneAudioInputAndTwoAudioOutputs)
     EXPECT_EQ (count ("a lv2:OutputPort , lv2:AudioPort"), 2);
     for (const auto* symbol : { "\"audio_in_1\"", "\"audio_out_1\"", "\"audio_out_2\"" })
         EXPECT_EQ (count (symbol), 1) << symbol;
+    // A foot controller's program changes arrive on a MIDI event input.
+    const auto supported = ports.fromFirstOccurrenceOf ("atom:supports", false, false).upToFirstOccurrenceOf (";", false, false);
+    EXPECT_TRUE (supported.contains ("midi:MidiEvent")) << supported;
 #else
     GTEST_SKIP() << "this build makes no LV2 bundle";
 #endif

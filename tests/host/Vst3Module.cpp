@@ -185,7 +185,7 @@ std::vector<Vst3Instance::Parameter> Vst3Instance::steppedParameters() const
     {
         Vst::ParameterInfo info {};
         if (parts->controller->getParameterInfo (i, info) == kResultOk && info.stepCount > 0
-            && (info.flags & Vst::ParameterInfo::kIsBypass) == 0)
+            && (info.flags & (Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsProgramChange)) == 0)
             found.push_back ({ info.id,
                                juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))),
                                info.stepCount });

@@ -26,7 +26,7 @@ public:
     };
 
     // The parameters with steps, which a host shows as switches (one step)
-    // and choices; not the host's own bypass.
+    // and choices; not the host's own bypass and program list.
     std::vector<Parameter> steppedParameters() const;
 
     void setFromHost (unsigned int id, double normalised);

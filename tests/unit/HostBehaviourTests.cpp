@@ -138,9 +138,11 @@ TEST (HostBehaviour, BypassesAreDelayedByTheReportedLatency)
     }
 }
 
-TEST (HostBehaviour, TheSingleProgramHasAName)
+TEST (HostBehaviour, TheProgramsBeginWithTheFactoryDefault)
 {
     MainAudioProcessor processor;
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_GE (processor.getNumPrograms(), 32);
     EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_TRUE (processor.getProgramName (-1).isEmpty());
+    EXPECT_TRUE (processor.getProgramName (processor.getNumPrograms()).isEmpty());
 }

@@ -10,10 +10,11 @@ TEST (Processor, IdentityAndHostAnswers)
     MainAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Vantor");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-    EXPECT_FALSE (processor.acceptsMidi());
+    // A foot controller's program changes come in as MIDI.
+    EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getNumPrograms(), processor.getPresetManager().getAllPresets().size());
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_TRUE (processor.hasEditor());

@@ -85,6 +85,10 @@ bool ImpulseResponseLoader::waitForRequested (int timeoutMilliseconds)
 
 void ImpulseResponseLoader::runReloadPass()
 {
+    for (const auto leftSide : { true, false })
+        if (auto offered = (leftSide ? leftOffer : rightOffer).take())
+            setExternalPath (leftSide, *offered);
+
     juce::String leftExternal, rightExternal;
     juce::uint32 leftChange = 0, rightChange = 0;
     {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "ExternalPathOffer.h"
 #include "ImpulseResponseReader.h"
 #include "PreparedResponse.h"
 #include "core/BackgroundWorker.h"
@@ -76,6 +77,14 @@ public:
     bool setExternalPath (bool leftSide, const juce::String& fullPath);
     juce::String getExternalPath (bool leftSide) const;
 
+    // Audio thread: a path for the side that the next reload stores before
+    // it reads (as setExternalPath would), handed over without a lock. Returns
+    // whether it was offered; the caller then requests the reload.
+    bool offerExternalPath (bool leftSide, const juce::String& fullPath) noexcept
+    {
+        return (leftSide ? leftOffer : rightOffer).offer (fullPath);
+    }
+
     // Asks for both paths to be read again, the built-in ones by these
     // choices (catalogue indices, or noImpulseResponse). Any thread, no lock,
     // no allocation.
@@ -139,6 +148,8 @@ private:
 
     // The choices the latest request asked for.
     std::atomic<int> leftChoiceToLoad { noImpulseResponse }, rightChoiceToLoad { noImpulseResponse };
+
+    ExternalPathOffer leftOffer, rightOffer;
 
     mutable std::mutex externalPathLock;
     juce::String leftExternalPath, rightExternalPath;

@@ -100,6 +100,16 @@ public:
     // Safe on any thread: it only files a request for the worker.
     void reloadImpulseResponses() noexcept;
 
+    // The audio thread's setLeftExternalIR / setRightExternalIR: the path goes
+    // to the worker without a lock and is stored there before the reload it
+    // requests reads. The listeners are not told (announceExternalIR, later,
+    // off the audio thread).
+    void offerExternalIR (bool leftSide, const juce::String& fullPath) noexcept
+    {
+        if (loader.offerExternalPath (leftSide, fullPath))
+            reloadImpulseResponses();
+    }
+
     // Waits until the worker has read everything requested so far, then
     // installs it so the very next block plays it from its first sample.
     // Only for threads that also drive process() (offline rendering, tests,
