@@ -315,7 +315,10 @@ std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
 {
     auto xml = valueTreeState.copyState().createXml();
     if (xml != nullptr)
+    {
         presetManager->writeCustomIRs (*xml);
+        writeAmpModel (*xml);
+    }
     return xml;
 }
 
@@ -345,8 +348,45 @@ void MainProcessor::restoreFullState (const juce::XmlElement& document)
     markParametersChanged();
 }
 
+void MainProcessor::writeAmpModel (juce::XmlElement& root)
+{
+    // Older builds keep an element they do not know in the tree and ignore it.
+    const auto status = getAmp().getUserModelStatus();
+    if (status.playsBuiltIn())
+        return;
+    auto* model = root.createNewChildElement (ampModelTag);
+    model->setAttribute (ampModelPathAttribute, status.path);
+    model->setAttribute (ampModelHashAttribute, status.hash);
+}
+
+void MainProcessor::readAmpModel (juce::XmlElement& root)
+{
+    // A document without the element is a session of the built-in model.
+    auto& amp = getAmp();
+    auto* model = Vantor::State::findChild (root, ampModelTag);
+    if (model == nullptr)
+    {
+        if (amp.getRequestedUserModel().isNotEmpty())
+            amp.loadUserModel ({});
+        return;
+    }
+
+    const auto path = model->getStringAttribute (ampModelPathAttribute);
+    const auto hash = model->getStringAttribute (ampModelHashAttribute);
+    root.removeChildElement (model, true);
+    // The same model again (an undo, an A/B switch) is not loaded again.
+    const auto status = amp.getUserModelStatus();
+    if (path == amp.getRequestedUserModel() && (path.isEmpty() || status.hash == hash))
+        return;
+    if (juce::File::isAbsolutePath (path))
+        amp.restoreUserModel (path, hash);
+    else
+        amp.loadUserModel ({});
+}
+
 void MainProcessor::applyDocument (juce::XmlElement& document)
 {
+    readAmpModel (document);
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);

@@ -52,6 +52,11 @@ public:
     // the stages at the nearest end (see prepareToPlay).
     static constexpr double minimumSampleRateHz = 8000.0;
     static constexpr double maximumSampleRateHz = 768000.0;
+    // The session's user amp model: its path and content hash. Presets do
+    // not store it.
+    static constexpr const char* ampModelTag = "AmpModel";
+    static constexpr const char* ampModelPathAttribute = "path";
+    static constexpr const char* ampModelHashAttribute = "hash";
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -123,6 +128,8 @@ private:
     void parameterGestureChanged (int, bool) override {}
 
     void applyDocument (juce::XmlElement& document);
+    void writeAmpModel (juce::XmlElement& root);
+    void readAmpModel (juce::XmlElement& root);
     void updateParameters() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
