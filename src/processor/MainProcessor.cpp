@@ -25,10 +25,14 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
 
     for (auto* gain : { &inputLevelGain, &outputLevelGain })
         gain->setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
+
+    getAmp().getModelSlot().getLoader().setReadyCallback ([this] { triggerAsyncUpdate(); });
 }
 
 MainProcessor::~MainProcessor()
 {
+    getAmp().getModelSlot().getLoader().stop();
+    cancelPendingUpdate();
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
     valueTreeState.state.removeListener (this);
@@ -78,6 +82,16 @@ void MainProcessor::prepareLatency (int numChannels)
     const auto chainLatency = signalChain.getLatencySamples();
     processorBypassDelay.prepare (numChannels, chainLatency);
     setLatencySamples (chainLatency);
+}
+
+void MainProcessor::handleAsyncUpdate()
+{
+    // Hosts hear of it (a VST3 host restarts the component and prepares it
+    // again, which sizes the bypass delays for the new latency); until then
+    // the audio plays at the model's own delay.
+    const auto latency = signalChain.getLatencySamples();
+    if (preparedChannels > 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 void MainProcessor::releaseResources() {}

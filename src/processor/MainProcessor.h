@@ -19,7 +19,8 @@ class MainProcessor : public juce::AudioProcessor,
                       public juce::ValueTree::Listener,
                       public Vantor::AudioLevelValueProvider,
                       public Vantor::FullState,
-                      private juce::AudioProcessorParameter::Listener
+                      private juce::AudioProcessorParameter::Listener,
+                      private juce::AsyncUpdater
 {
 public:
     enum StageIndex
@@ -127,6 +128,10 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
+    // A user amp model at another rate than the host's has its own latency:
+    // once it is ready (on the worker), the host is told here, on the
+    // message thread.
+    void handleAsyncUpdate() override;
     void applyDocument (juce::XmlElement& document);
     void writeAmpModel (juce::XmlElement& root);
     void readAmpModel (juce::XmlElement& root);

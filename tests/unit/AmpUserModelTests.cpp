@@ -274,3 +274,28 @@ TEST (AmpUserModel, TheRendererTakesAnAmpModel)
         EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
     }
 }
+
+// A model at the host's rate plays at the built-in model's latency, so
+// switching between them never moves the audio in time; one at another rate
+// needs converters the built-in model does not, and the amp's latency
+// becomes its own as soon as it is ready.
+TEST (AmpUserModel, TheLatencyIsTheBuiltInModelsUnlessTheModelNeedsMore)
+{
+    TestSupport::TemporaryFolder temp;
+    auto processor = TestSupport::makePreparedProcessor (1, 2, 48000.0, blockSize);
+    auto& amp = processor->getAmp();
+    const auto builtIn = amp.getLatencySamples();
+
+    amp.loadUserModel (writeModel (temp.folder, "lstm-1x24").getFullPathName());
+    ASSERT_TRUE (amp.waitForUserModel());
+    EXPECT_EQ (amp.getLatencySamples(), builtIn);
+
+    amp.loadUserModel (writeModel (temp.folder, "nano").getFullPathName());
+    ASSERT_TRUE (amp.waitForUserModel());
+    EXPECT_GT (amp.getLatencySamples(), builtIn);
+    EXPECT_EQ (amp.getLatencySamples(), amp.getUserModelStatus().latencySamples);
+
+    amp.loadUserModel ({});
+    ASSERT_TRUE (amp.waitForUserModel());
+    EXPECT_EQ (amp.getLatencySamples(), builtIn);
+}

@@ -107,8 +107,10 @@ std::unique_ptr<ModelEngine> AmpModelLoader::makeCurrentNow()
     const std::lock_guard<std::mutex> guard (lock);
     if (prototype == nullptr)
         return nullptr;
-    return ModelEngine::make (*prototype, processingRate, processingBlock, processingChannels, processingLatency,
-                              outputGainFor (prototype->getInfo()));
+    auto engine = ModelEngine::make (*prototype, processingRate, processingBlock, processingChannels, processingLatency,
+                                     outputGainFor (prototype->getInfo()));
+    status.latencySamples = engine != nullptr ? engine->getLatencySamples() : 0;
+    return engine;
 }
 
 bool AmpModelLoader::tryRetire (std::unique_ptr<ModelEngine>& engine) noexcept
@@ -150,6 +152,8 @@ void AmpModelLoader::publish (Handover handover)
         std::swap (replaced, pending);
     }
     // A model the audio thread never took is freed here, off its thread.
+    if (ready != nullptr)
+        ready();
 }
 
 void AmpModelLoader::fail (const juce::String& path, const juce::String& reason, bool fallBackToBuiltIn)
@@ -166,6 +170,7 @@ void AmpModelLoader::fail (const juce::String& path, const juce::String& reason,
         prototype.reset();
         status.path = {};
         status.hash = {};
+        status.latencySamples = 0;
         status.name = status.gear = status.author = status.architecture = {};
     }
     publish ({ nullptr, true, generation.load() });
@@ -246,6 +251,7 @@ void AmpModelLoader::runPass()
         status.architecture = info.architectureName();
         status.sampleRateHz = info.sampleRateHz;
         status.takesKnob = info.takesConditioning;
+        status.latencySamples = engine->getLatencySamples();
         status.problem = {};
         prototype = std::move (loaded.model);
     }

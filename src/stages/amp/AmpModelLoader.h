@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@ public:
         juce::String name, gear, author, architecture;
         double sampleRateHz = 0.0;
         bool takesKnob = false;
+        // The delay the model plays at, prepared for the current rate (0 for
+        // the built-in model, whose delay the amp knows itself).
+        int latencySamples = 0;
         juce::String problem;       // the latest file that could not be used, and why
         juce::uint32 problemCount = 0;
         bool playsBuiltIn() const noexcept { return path.isEmpty(); }
@@ -57,6 +61,14 @@ public:
 
     AmpModelLoader();
     ~AmpModelLoader();
+
+    // Called on the worker after a model (or the built-in one) was made
+    // ready to play; it must not block. Set before the first request.
+    void setReadyCallback (std::function<void()> callback) { ready = std::move (callback); }
+
+    // Cancels a queued pass and waits for one under way; nothing is read and
+    // the callback is not called after it.
+    void stop() { task.reset(); }
 
     // A content hash of a model file's bytes (64-bit FNV-1a as 16 hex digits).
     static juce::String hashOf (const void* data, size_t size);
@@ -123,6 +135,8 @@ private:
     double processingRate = 44100.0;
     int processingBlock = 512, processingChannels = 2, processingLatency = 0;
     std::atomic<juce::uint32> generation { 0 };
+
+    std::function<void()> ready;
 
     juce::SpinLock pendingLock;
     std::optional<Handover> pending;

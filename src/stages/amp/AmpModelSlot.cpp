@@ -26,10 +26,11 @@ void AmpModelSlot::prepareUserModel()
     current = loader.makeCurrentNow();
 }
 
-int AmpModelSlot::getLatencySamples() const noexcept
+int AmpModelSlot::getLatencySamples() const
 {
-    const auto own = builtIn.getLatencySamples();
-    return current != nullptr ? juce::jmax (own, current->getLatencySamples()) : own;
+    // What the loader made ready last, whether or not a block has taken it
+    // over yet, so the processor can tell the host as soon as it is ready.
+    return juce::jmax (builtIn.getLatencySamples(), loader.getStatus().latencySamples);
 }
 
 bool AmpModelSlot::waitUntilIdle (int timeoutMilliseconds)

@@ -12,9 +12,11 @@
 // (AmpModelLoader) and swapped in on the audio thread with a short
 // crossfade. The stage's latency is the built-in model's at the prepared
 // rate; a user model that answers sooner is held back to it, so switching
-// never moves the audio in time. A model whose converters lag more (another
-// rate) plays later than reported until the next prepare, which reports
-// its latency (the host is told through setLatencySamples then).
+// between such models never moves the audio in time. A model whose
+// converters lag more (another rate than the host's, where the built-in
+// model needs none) raises the latency to its own: getLatencySamples says so
+// as soon as the model is ready, and the processor tells the host.
+// Not for the audio thread: it reads the loader's status.
 class AmpModelSlot
 {
 public:
@@ -27,7 +29,7 @@ public:
     void prepareUserModel();
     void reset() noexcept {}
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
-    int getLatencySamples() const noexcept;
+    int getLatencySamples() const;
 
     void setConditioning (float knob) noexcept
     {
