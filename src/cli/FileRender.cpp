@@ -54,6 +54,21 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
             return Failure { "cannot read preset file '" + options.presetFile + "': not a preset file" };
     }
 
+    if (options.ampModel.isNotEmpty())
+    {
+        // Read and checked on the worker as in the plug-in; the renderer waits
+        // for it, so a file that cannot be used stops the run with its reason.
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.ampModel);
+        auto& amp = processor.getAmp();
+        amp.loadUserModel (file.getFullPathName());
+        if (! amp.waitForUserModel())
+            return Failure { "cannot read amp model '" + options.ampModel + "': reading it took too long" };
+        const auto status = amp.getUserModelStatus();
+        if (status.path != file.getFullPathName())
+            return Failure { "cannot use amp model '" + options.ampModel + "': "
+                             + status.problem.fromFirstOccurrenceOf ("could not be used: ", false, false) };
+    }
+
     return applyAssignments (processor, options.assignments);
 }
 

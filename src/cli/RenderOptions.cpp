@@ -34,6 +34,8 @@ const char* const usage =
     "Options:\n"
     "  --preset NAME      load a built-in or user preset before rendering\n"
     "  --preset-file PATH load a .preset file from anywhere\n"
+    "  --amp-model PATH   play a model file (.nam, or Vantor's own) in the amp\n"
+    "                     instead of the built-in model\n"
     "  --set ID=VALUE     set a parameter in its own units (repeatable; applied\n"
     "                     after the preset). Switches take on/off, true/false or\n"
     "                     1/0, choices take their index or their text\n"
@@ -112,6 +114,13 @@ std::optional<Failure> parseOptions (const juce::StringArray& arguments, Options
             if (! value || value->isEmpty())
                 return Failure { argument + (argument == "--preset" ? " needs a preset name" : " needs a file") };
             (argument == "--preset" ? options.presetName : options.presetFile) = *value;
+        }
+        else if (argument == "--amp-model")
+        {
+            const auto value = nextValue();
+            if (! value || value->isEmpty())
+                return Failure { "--amp-model needs a model file" };
+            options.ampModel = *value;
         }
         else if (argument == "--set")
         {

@@ -29,10 +29,14 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
 
     for (auto* gain : { &inputLevelGain, &outputLevelGain })
         gain->setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
+
+    getAmp().getModelSlot().getLoader().setReadyCallback ([this] { triggerAsyncUpdate(); });
 }
 
 MainProcessor::~MainProcessor()
 {
+    getAmp().getModelSlot().getLoader().stop();
+    cancelPendingUpdate();
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
     valueTreeState.state.removeListener (this);
@@ -84,6 +88,16 @@ void MainProcessor::prepareLatency (int numChannels)
     const auto chainLatency = signalChain.getLatencySamples();
     processorBypassDelay.prepare (numChannels, chainLatency);
     setLatencySamples (chainLatency);
+}
+
+void MainProcessor::handleAsyncUpdate()
+{
+    // Hosts hear of it (a VST3 host restarts the component and prepares it
+    // again, which sizes the bypass delays for the new latency); until then
+    // the audio plays at the model's own delay.
+    const auto latency = signalChain.getLatencySamples();
+    if (preparedChannels > 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 void MainProcessor::releaseResources() {}
@@ -489,7 +503,10 @@ std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
     publishAppliedProgram();
     auto xml = valueTreeState.copyState().createXml();
     if (xml != nullptr)
+    {
         presetManager->writeCustomIRs (*xml);
+        writeAmpModel (*xml);
+    }
     return xml;
 }
 
@@ -519,8 +536,45 @@ void MainProcessor::restoreFullState (const juce::XmlElement& document)
     markParametersChanged();
 }
 
+void MainProcessor::writeAmpModel (juce::XmlElement& root)
+{
+    // Older builds keep an element they do not know in the tree and ignore it.
+    const auto status = getAmp().getUserModelStatus();
+    if (status.playsBuiltIn())
+        return;
+    auto* model = root.createNewChildElement (ampModelTag);
+    model->setAttribute (ampModelPathAttribute, status.path);
+    model->setAttribute (ampModelHashAttribute, status.hash);
+}
+
+void MainProcessor::readAmpModel (juce::XmlElement& root)
+{
+    // A document without the element is a session of the built-in model.
+    auto& amp = getAmp();
+    auto* model = Vantor::State::findChild (root, ampModelTag);
+    if (model == nullptr)
+    {
+        if (amp.getRequestedUserModel().isNotEmpty())
+            amp.loadUserModel ({});
+        return;
+    }
+
+    const auto path = model->getStringAttribute (ampModelPathAttribute);
+    const auto hash = model->getStringAttribute (ampModelHashAttribute);
+    root.removeChildElement (model, true);
+    // The same model again (an undo, an A/B switch) is not loaded again.
+    const auto status = amp.getUserModelStatus();
+    if (path == amp.getRequestedUserModel() && (path.isEmpty() || status.hash == hash))
+        return;
+    if (juce::File::isAbsolutePath (path))
+        amp.restoreUserModel (path, hash);
+    else
+        amp.loadUserModel ({});
+}
+
 void MainProcessor::applyDocument (juce::XmlElement& document)
 {
+    readAmpModel (document);
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);

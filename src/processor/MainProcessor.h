@@ -20,7 +20,8 @@ class MainProcessor : public juce::AudioProcessor,
                       public juce::ValueTree::Listener,
                       public Vantor::AudioLevelValueProvider,
                       public Vantor::FullState,
-                      private juce::AudioProcessorParameter::Listener
+                      private juce::AudioProcessorParameter::Listener,
+                      private juce::AsyncUpdater
 {
 public:
     enum StageIndex
@@ -53,6 +54,11 @@ public:
     // the stages at the nearest end (see prepareToPlay).
     static constexpr double minimumSampleRateHz = 8000.0;
     static constexpr double maximumSampleRateHz = 768000.0;
+    // The session's user amp model: its path and content hash. Presets do
+    // not store it.
+    static constexpr const char* ampModelTag = "AmpModel";
+    static constexpr const char* ampModelPathAttribute = "path";
+    static constexpr const char* ampModelHashAttribute = "hash";
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -143,6 +149,10 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
+    // A user amp model at another rate than the host's has its own latency:
+    // once it is ready (on the worker), the host is told here, on the
+    // message thread.
+    void handleAsyncUpdate() override;
     void applyDocument (juce::XmlElement& document);
     void prepareProgramTable();
     // The audio thread: the preset a program change in the block selects (the
@@ -157,6 +167,8 @@ private:
     void applyPreparedPreset (int presetIndex) noexcept;
     void processAudio (juce::AudioBuffer<float>& buffer) noexcept;
     void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    void writeAmpModel (juce::XmlElement& root);
+    void readAmpModel (juce::XmlElement& root);
     void updateParameters() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <samplerate.h>
+#include <cmath>
+#include <vector>
 
 void RateConverter::StateDeleter::operator() (SRC_STATE_tag* stateToDelete) const noexcept
 {
@@ -160,3 +162,42 @@ int ResamplingStage::convert (const float* const* inputs, int inputCount) noexce
 
     return converters.empty() ? 0 : produced;
 }
+
+namespace
+{
+constexpr int lagProbeSlackSamples = 64;
+constexpr int lagSafetySamples = 1;
+} // namespace
+
+// The largest number of samples by which the output of the converter pair
+// lags its input. libsamplerate's sinc converters hand out output as soon as
+// their lookahead is filled, so the count that has come out depends only on
+// the total that went in; stepping a spare pair one sample at a time over
+// the start-up and many periods of the rate ratio therefore finds the lag for
+// any split into blocks.
+int measureConversionLag (double hostSampleRate, double upRatio, double downRatio)
+{
+    RateConverter up, down;
+    if (! up.prepare (hostSampleRate, upRatio) || ! down.prepare (hostSampleRate, downRatio))
+        return 0;
+    if (up.isPassThrough() && down.isPassThrough())
+        return 0; // at the internal rate itself nothing lags
+
+    const auto ratioCeiling = static_cast<int> (std::ceil (std::max (upRatio, downRatio)));
+    const int internalCapacity = static_cast<int> (std::ceil (upRatio)) + lagProbeSlackSamples;
+    std::vector<float> internal (static_cast<size_t> (internalCapacity));
+    std::vector<float> output (static_cast<size_t> (lagProbeSlackSamples));
+    const int steps = 2048 + 256 * ratioCeiling;
+
+    const float silence = 0.0f;
+    long long samplesIn = 0, samplesOut = 0, largestLag = 0;
+    for (int step = 0; step < steps; ++step)
+    {
+        const int internalCount = up.convert (&silence, 1, internal.data(), internalCapacity);
+        samplesOut += down.convert (internal.data(), internalCount, output.data(), lagProbeSlackSamples);
+        ++samplesIn;
+        largestLag = std::max (largestLag, samplesIn - samplesOut);
+    }
+    return static_cast<int> (largestLag) + lagSafetySamples;
+}
+

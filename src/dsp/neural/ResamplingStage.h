@@ -82,3 +82,9 @@ private:
     int numChannels = 0;
     int maximumInput = 0;
 };
+
+// The largest number of samples (at the host rate) by which a pair of
+// converters, host rate to upRatio times it and back, lags its input, plus a
+// sample of safety: what an output FIFO is primed with so that every block
+// comes out complete. Allocates (a spare pair): not for the audio thread.
+int measureConversionLag (double hostSampleRate, double upRatio, double downRatio);

@@ -18,7 +18,7 @@ AmpProcessor::AmpProcessor()
     chain.get<masterGainIndex>().setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
     // The pedals and the Assault drive put harmonics up to 24 kHz in front
     // of the network, which folds their products back into the band.
-    chain.get<ampModelIndex>().setInputBandLimited (true);
+    chain.get<ampModelIndex>().getBuiltIn().setInputBandLimited (true);
 }
 
 void AmpProcessor::addParameters (juce::AudioProcessorParameterGroup& group, AmpParameters& parameters)
@@ -45,6 +45,7 @@ void AmpProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     chain.prepare (spec);
     Vantor::loadEmbeddedModel (getAmpModel(), modelResourceName);
+    chain.get<ampModelIndex>().prepareUserModel();
     bypassDelay.prepare (spec, getLatencySamples());
 }
 

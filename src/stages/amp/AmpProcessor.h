@@ -5,7 +5,7 @@
 
 #include "AssaultProcessor.h"
 #include "dsp/BypassDelay.h"
-#include "dsp/neural/NeuralModelProcessor.h"
+#include "AmpModelSlot.h"
 #include "AmpParameters.h"
 #include "core/FilterHelpers.h"
 #include "core/StageContext.h"
@@ -66,12 +66,31 @@ public:
     // sample rate of the last update.
     double getToneStackMagnitude (double frequencyHz) const noexcept;
 
-    NeuralModelProcessor& getAmpModel() noexcept { return chain.get<ampModelIndex>(); }
+    // The built-in network.
+    NeuralModelProcessor& getAmpModel() noexcept { return chain.get<ampModelIndex>().getBuiltIn(); }
+
+    // A model file to play instead of the built-in network (empty: the
+    // built-in one). Read and checked on the shared worker; a file that
+    // cannot be used leaves the sound as it is, with the reason in the
+    // status. Any thread but the audio thread.
+    void loadUserModel (const juce::String& path) { chain.get<ampModelIndex>().getLoader().request (path); }
+    // As a restored session asks: a missing file or one whose content hash
+    // differs plays the built-in model, and the status says why.
+    void restoreUserModel (const juce::String& path, const juce::String& hash)
+    {
+        chain.get<ampModelIndex>().getLoader().request (path, hash, true);
+    }
+    juce::String getRequestedUserModel() const { return chain.get<ampModelIndex>().getLoader().getRequestedPath(); }
+    AmpModelLoader::Status getUserModelStatus() const { return chain.get<ampModelIndex>().getLoader().getStatus(); }
+    // Waits for the worker and plays its result from the next block, without
+    // a crossfade. Only for a thread that also drives process.
+    bool waitForUserModel (int timeoutMilliseconds = 5000) { return chain.get<ampModelIndex>().waitUntilIdle (timeoutMilliseconds); }
+    AmpModelSlot& getModelSlot() noexcept { return chain.get<ampModelIndex>(); }
     AssaultProcessor& getAssault() noexcept { return chain.get<assaultIndex>(); }
 
 private:
     using ToneFilter = Vantor::Filters::MultiChannelBiquad;
-    using Chain = juce::dsp::ProcessorChain<AssaultProcessor, NeuralModelProcessor,
+    using Chain = juce::dsp::ProcessorChain<AssaultProcessor, AmpModelSlot,
                                             ToneFilter, ToneFilter, ToneFilter, ToneFilter,
                                             juce::dsp::Gain<float>>;
 

@@ -1,0 +1,131 @@
+#include "ModelEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Vantor::UserModels
+{
+namespace
+{
+constexpr int conversionSlackSamples = 64;
+constexpr int fifoSlackSamples = 64;
+constexpr int maximumEngineChannels = 16;
+} // namespace
+
+float ModelEngine::driveGainFor (float knob) noexcept
+{
+    const auto decibels = 2.0f * captureDriveRangeDb * (std::clamp (knob, 0.0f, 1.0f) - knobAtUnity);
+    return std::pow (10.0f, decibels / 20.0f);
+}
+
+std::unique_ptr<ModelEngine> ModelEngine::make (const UserModel& prototype, double hostSampleRate, int maximumBlockSize,
+                                                int channels, int minimumLatencySamples, float outputGain)
+{
+    const auto modelRate = prototype.getInfo().sampleRateHz;
+    if (! (hostSampleRate > 0.0) || ! (modelRate > 0.0) || channels < 1 || channels > maximumEngineChannels)
+        return nullptr;
+
+    std::unique_ptr<ModelEngine> engine (new ModelEngine());
+    engine->preparedChannels = channels;
+    engine->maximumBlock = std::max (1, maximumBlockSize);
+    engine->outputLevel = outputGain;
+    engine->takesKnob = prototype.getInfo().takesConditioning;
+    for (auto& model : engine->models)
+    {
+        model = prototype.clone();
+        model->reset();
+    }
+
+    const auto upRatio = modelRate / hostSampleRate;
+    const auto downRatio = hostSampleRate / modelRate;
+    const auto internalCapacity = (int) std::ceil (engine->maximumBlock * upRatio) + conversionSlackSamples;
+    const auto outputCapacity = engine->maximumBlock + conversionSlackSamples;
+    if (! engine->inputStage.prepare (channels, hostSampleRate, upRatio, engine->maximumBlock, internalCapacity)
+        || ! engine->outputStage.prepare (channels, hostSampleRate, downRatio, internalCapacity, outputCapacity))
+        return nullptr;
+
+    engine->latencySamples = std::max (measureConversionLag (hostSampleRate, upRatio, downRatio), minimumLatencySamples);
+    engine->modelOutput.setSize (modelChannels, engine->inputStage.getCapacity());
+    engine->pendingOutput.setSize (channels, engine->latencySamples + engine->maximumBlock + fifoSlackSamples);
+    engine->pendingOutput.clear();
+    // Primed with the delay in silence, so the first converted sample lands
+    // exactly latencySamples into the output.
+    engine->pendingCount.fill (engine->latencySamples);
+    return engine;
+}
+
+void ModelEngine::process (float* const* channels, int numChannels, int count, float knob) noexcept
+{
+    const auto active = std::min (numChannels, preparedChannels);
+    for (int start = 0; start < count; start += maximumBlock)
+    {
+        const auto length = std::min (maximumBlock, count - start);
+        float* section[maximumEngineChannels] {};
+        for (int channel = 0; channel < active; ++channel)
+        {
+            section[channel] = channels[channel] + start;
+            for (int i = 0; i < length; ++i)
+                if (! std::isfinite (section[channel][i]))
+                    section[channel][i] = 0.0f;
+        }
+        // Missing channels would leave their converters behind; the engine is
+        // made for the block's channel count, so there are none.
+        if (active < preparedChannels)
+            return;
+
+        const auto internalCount = inputStage.convert (section, length);
+        const auto drive = takesKnob ? 1.0f : driveGainFor (knob);
+        const auto driveStep = internalCount > 0 ? (drive - previousDrive) / (float) internalCount : 0.0f;
+        for (int channel = 0; channel < std::min (active, modelChannels); ++channel)
+        {
+            auto* samples = inputStage.getChannel (channel);
+            if (! takesKnob)
+                for (int i = 0; i < internalCount; ++i)
+                    samples[i] *= previousDrive + driveStep * (float) (i + 1);
+            auto* output = modelOutput.getWritePointer (channel);
+            models[(size_t) channel]->process (samples, output, internalCount, knob);
+            for (int i = 0; i < internalCount; ++i)
+                samples[i] = outputLevel * output[i];
+        }
+        if (internalCount > 0)
+            previousDrive = drive;
+
+        const auto convertedCount = outputStage.convert (inputStage.getChannels(), internalCount);
+        for (int channel = 0; channel < active; ++channel)
+        {
+            pushConverted (channel, outputStage.getChannel (channel), convertedCount);
+            popOutput (channel, section[channel], length);
+        }
+    }
+}
+
+void ModelEngine::pushConverted (int channel, const float* samples, int count) noexcept
+{
+    auto& pending = pendingCount[(size_t) channel];
+    const auto accepted = std::min (count, pendingOutput.getNumSamples() - pending);
+    if (accepted > 0)
+    {
+        std::memcpy (pendingOutput.getWritePointer (channel) + pending, samples, sizeof (float) * (size_t) accepted);
+        pending += accepted;
+    }
+}
+
+void ModelEngine::popOutput (int channel, float* destination, int count) noexcept
+{
+    auto& pending = pendingCount[(size_t) channel];
+    auto& held = lastOutput[(size_t) channel];
+    auto* fifo = pendingOutput.getWritePointer (channel);
+    const auto taken = std::min (count, pending);
+    if (taken > 0)
+    {
+        std::memcpy (destination, fifo, sizeof (float) * (size_t) taken);
+        held = destination[taken - 1];
+        pending -= taken;
+        std::memmove (fifo, fifo + taken, sizeof (float) * (size_t) pending);
+    }
+    // Never expected: the FIFO was primed with the converters' largest lag.
+    for (int i = taken; i < count; ++i)
+        destination[i] = held;
+}
+} // namespace Vantor::UserModels

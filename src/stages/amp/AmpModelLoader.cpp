@@ -1,0 +1,259 @@
+#include "AmpModelLoader.h"
+
+#include <cmath>
+
+#include "core/BoundedFileReader.h"
+#include "dsp/neural/user/ModelFileReader.h"
+
+using Vantor::UserModels::ModelEngine;
+
+namespace
+{
+juce::String nameForPath (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+}
+
+juce::String fileProblem (const juce::String& path, const juce::String& reason)
+{
+    return "The model \"" + nameForPath (path) + "\" could not be used: " + reason;
+}
+} // namespace
+
+AmpModelLoader::AmpModelLoader()
+{
+    task.emplace (*worker,
+                  [this]
+                  {
+                      const auto requested = requestedPasses.load();
+                      runPass();
+                      finishedPasses.store (requested);
+                      passFinished.signal();
+                  });
+}
+
+AmpModelLoader::~AmpModelLoader()
+{
+    task.reset();
+}
+
+juce::String AmpModelLoader::hashOf (const void* data, size_t size)
+{
+    juce::uint64 hash = 0xcbf29ce484222325ull;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+void AmpModelLoader::request (const juce::String& path, const juce::String& expectedHash, bool restoring)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        requestedPath = path;
+        requestedHash = expectedHash;
+        requestRestores = restoring;
+        ++requests;
+    }
+    requestedPasses.fetch_add (1);
+    if (task.has_value())
+        task->request();
+}
+
+juce::String AmpModelLoader::getRequestedPath() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return requestedPath;
+}
+
+AmpModelLoader::Status AmpModelLoader::getStatus() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return status;
+}
+
+bool AmpModelLoader::waitForRequested (int timeoutMilliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (finishedPasses.load() != requestedPasses.load())
+    {
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+        if (elapsed >= timeoutMilliseconds)
+            return false;
+        passFinished.wait (juce::jmin (timeoutMilliseconds - elapsed, 50));
+    }
+    return true;
+}
+
+void AmpModelLoader::setProcessing (double sampleRate, int maximumBlockSize, int channels, int minimumLatencySamples)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    processingRate = sampleRate;
+    processingBlock = maximumBlockSize;
+    processingChannels = channels;
+    processingLatency = minimumLatencySamples;
+    generation.fetch_add (1);
+}
+
+float AmpModelLoader::outputGainFor (const Vantor::UserModels::ModelInfo& info) const noexcept
+{
+    if (! info.loudnessDb.has_value() || ! std::isfinite (*info.loudnessDb))
+        return 1.0f;
+    return (float) std::pow (10.0, (builtInLoudnessDb - *info.loudnessDb) / 20.0);
+}
+
+std::unique_ptr<ModelEngine> AmpModelLoader::makeCurrentNow()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (prototype == nullptr)
+        return nullptr;
+    auto engine = ModelEngine::make (*prototype, processingRate, processingBlock, processingChannels, processingLatency,
+                                     outputGainFor (prototype->getInfo()));
+    status.latencySamples = engine != nullptr ? engine->getLatencySamples() : 0;
+    return engine;
+}
+
+bool AmpModelLoader::tryRetire (std::unique_ptr<ModelEngine>& engine) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType guard (pendingLock);
+    if (! guard.isLocked())
+        return false;
+    for (auto& slot : retired)
+    {
+        if (slot == nullptr)
+        {
+            slot = std::move (engine);
+            break;
+        }
+    }
+    if (engine != nullptr)
+        return false;
+    requestedPasses.fetch_add (1);
+    if (task.has_value())
+        task->request();
+    return true;
+}
+
+void AmpModelLoader::discardPending()
+{
+    waitForRequested (5000);
+    std::optional<Handover> taken;
+    {
+        const juce::SpinLock::ScopedLockType guard (pendingLock);
+        std::swap (taken, pending);
+    }
+}
+
+void AmpModelLoader::publish (Handover handover)
+{
+    std::optional<Handover> replaced (std::move (handover));
+    {
+        const juce::SpinLock::ScopedLockType guard (pendingLock);
+        std::swap (replaced, pending);
+    }
+    // A model the audio thread never took is freed here, off its thread.
+    if (ready != nullptr)
+        ready();
+}
+
+void AmpModelLoader::fail (const juce::String& path, const juce::String& reason, bool fallBackToBuiltIn)
+{
+    const auto problem = fileProblem (path, reason) + (fallBackToBuiltIn ? "; the built-in amp plays" : "");
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        status.problem = problem;
+        ++status.problemCount;
+        if (! fallBackToBuiltIn)
+            return;
+        // The session's model is gone: the built-in one plays, and the path
+        // stays asked for, so saving again keeps the player's choice.
+        prototype.reset();
+        status.path = {};
+        status.hash = {};
+        status.latencySamples = 0;
+        status.name = status.gear = status.author = status.architecture = {};
+    }
+    publish ({ nullptr, true, generation.load() });
+}
+
+void AmpModelLoader::runPass()
+{
+    // Models the audio thread let go of are freed here.
+    {
+        std::array<std::unique_ptr<ModelEngine>, 4> freed;
+        const juce::SpinLock::ScopedLockType guard (pendingLock);
+        std::swap (freed, retired);
+    }
+
+    juce::String path, expectedHash;
+    bool restoring = false;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (served == requests)
+            return;
+        served = requests;
+        path = requestedPath;
+        expectedHash = requestedHash;
+        restoring = requestRestores;
+    }
+
+    if (path.isEmpty())
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            prototype.reset();
+            const auto problem = status.problem;
+            const auto count = status.problemCount;
+            status = {};
+            status.problem = problem;
+            status.problemCount = count;
+        }
+        publish ({ nullptr, true, generation.load() });
+        return;
+    }
+
+    const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
+    if (file == juce::File() || ! file.existsAsFile())
+        return fail (path, file.isDirectory() ? "it is a folder" : "it could not be found", restoring);
+
+    const auto content = Vantor::Files::readRegularFile (file, Vantor::UserModels::maximumModelFileBytes);
+    if (! content.has_value())
+        return fail (path, "it is not a regular file of at most 16 MB", restoring);
+
+    const auto hash = hashOf (content->getData(), content->getSize());
+    if (expectedHash.isNotEmpty() && hash != expectedHash)
+        return fail (path, "its content has changed since the session was saved", true);
+
+    auto loaded = Vantor::UserModels::readModelText (static_cast<const char*> (content->getData()), content->getSize());
+    if (loaded.model == nullptr)
+        return fail (path, loaded.error, restoring);
+
+    std::unique_ptr<ModelEngine> engine;
+    juce::uint32 madeFor = 0;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        madeFor = generation.load();
+        engine = ModelEngine::make (*loaded.model, processingRate, processingBlock, processingChannels, processingLatency,
+                                    outputGainFor (loaded.model->getInfo()));
+    }
+    if (engine == nullptr)
+        return fail (path, "its sample rate (" + juce::String (loaded.model->getInfo().sampleRateHz) + " Hz) cannot be played",
+                     restoring);
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto& info = loaded.model->getInfo();
+        status.path = path;
+        status.hash = hash;
+        status.name = info.name;
+        status.gear = info.gear();
+        status.author = info.author;
+        status.architecture = info.architectureName();
+        status.sampleRateHz = info.sampleRateHz;
+        status.takesKnob = info.takesConditioning;
+        status.latencySamples = engine->getLatencySamples();
+        status.problem = {};
+        prototype = std::move (loaded.model);
+    }
+    publish ({ std::move (engine), false, madeFor });
+}

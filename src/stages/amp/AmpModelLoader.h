@@ -1,0 +1,154 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/BackgroundWorker.h"
+#include "dsp/neural/user/ModelEngine.h"
+
+// Reads the model file the amp is asked to play on the process's shared
+// background worker, checks it, builds it ready to play for the prepared rate,
+// block size and channels, and hands it to the audio thread, which takes it
+// with a try-lock (never waiting) and hands back the one it let go, which the
+// worker frees. Nothing the audio thread does here allocates or frees.
+//
+// A file that cannot be used changes nothing in the sound: the model playing
+// goes on, and the status keeps a one-line reason. A restored session's file
+// that is missing or has another content (its hash) plays the built-in model
+// instead, and the status says why.
+class AmpModelLoader
+{
+public:
+    // What plays and what went wrong. Any thread but the audio thread.
+    struct Status
+    {
+        juce::String path;          // the user model file that plays, empty for the built-in model
+        juce::String hash;          // its content hash
+        juce::String name, gear, author, architecture;
+        double sampleRateHz = 0.0;
+        bool takesKnob = false;
+        // The delay the model plays at, prepared for the current rate (0 for
+        // the built-in model, whose delay the amp knows itself).
+        int latencySamples = 0;
+        juce::String problem;       // the latest file that could not be used, and why
+        juce::uint32 problemCount = 0;
+        bool playsBuiltIn() const noexcept { return path.isEmpty(); }
+    };
+
+    // What the audio thread takes over: a model ready to play, or the word to
+    // go back to the built-in one.
+    struct Handover
+    {
+        std::unique_ptr<Vantor::UserModels::ModelEngine> engine;
+        bool builtIn = false;
+        juce::uint32 generation = 0;
+    };
+
+    // The loudness the built-in amp model plays at, in the terms of a model
+    // file's "loudness" (the level in dB of the model's output for a guitar
+    // DI): the RMS level of the built-in amp (Pre-amp 0.5, tone stack flat,
+    // master 0 dB, gate open, nothing else on) over the bundled demo DI clip
+    // (-27.2 dBFS RMS at 48 kHz), read from vantor-render's output. A file's
+    // output is scaled by builtInLoudnessDb - loudness, so a capture plays
+    // about as loud as the built-in amp.
+    static constexpr double builtInLoudnessDb = -23.3;
+
+    AmpModelLoader();
+    ~AmpModelLoader();
+
+    // Called on the worker after a model (or the built-in one) was made
+    // ready to play; it must not block. Set before the first request.
+    void setReadyCallback (std::function<void()> callback) { ready = std::move (callback); }
+
+    // Cancels a queued pass and waits for one under way; nothing is read and
+    // the callback is not called after it.
+    void stop() { task.reset(); }
+
+    // A content hash of a model file's bytes (64-bit FNV-1a as 16 hex digits).
+    static juce::String hashOf (const void* data, size_t size);
+
+    // Asks for a file to play (empty: the built-in model). Restoring (a
+    // session), a file that is missing, cannot be used or differs from the
+    // expected hash (when one is given) plays the built-in model. Any thread
+    // but the audio thread.
+    void request (const juce::String& path, const juce::String& expectedHash = {}, bool restoring = false);
+    // The last file asked for and the hash it was asked with.
+    juce::String getRequestedPath() const;
+
+    Status getStatus() const;
+
+    // Waits until the worker has served every request so far.
+    bool waitForRequested (int timeoutMilliseconds);
+
+    // The configuration models are made ready for, and the latency they are
+    // held to. Not the audio thread. A new generation: a model made for
+    // the previous one is never played.
+    void setProcessing (double sampleRate, int maximumBlockSize, int channels, int minimumLatencySamples);
+    juce::uint32 getGeneration() const noexcept { return generation.load(); }
+
+    // The model that plays now made again for the configuration just set
+    // (nullptr: the built-in one plays). For prepare: it allocates.
+    std::unique_ptr<Vantor::UserModels::ModelEngine> makeCurrentNow();
+
+    // Audio thread: hands a waiting model to install (Handover&) and takes a
+    // let-go one into the worker's care; returns false (try next block) while
+    // the worker publishes.
+    template <typename Install>
+    bool tryTakeOver (Install&& install) noexcept
+    {
+        const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+        if (! lock.isLocked())
+            return false;
+        if (pending.has_value())
+        {
+            install (*pending);
+            pending.reset();
+        }
+        return true;
+    }
+
+    // Audio thread: gives a model back to be freed on the worker. False
+    // while the worker publishes or its tray is full: keep it, try again.
+    bool tryRetire (std::unique_ptr<Vantor::UserModels::ModelEngine>& engine) noexcept;
+
+    // Waits for the worker, then anything pending is taken out (for prepare).
+    void discardPending();
+
+private:
+    void runPass();
+    void publish (Handover handover);
+    void fail (const juce::String& path, const juce::String& reason, bool fallBackToBuiltIn);
+    float outputGainFor (const Vantor::UserModels::ModelInfo& info) const noexcept;
+
+    mutable std::mutex lock; // request, status, prototype and processing
+    juce::String requestedPath, requestedHash;
+    bool requestRestores = false;
+    juce::uint32 requests = 0, served = 0;
+    Status status;
+    std::unique_ptr<Vantor::UserModels::UserModel> prototype;
+    double processingRate = 44100.0;
+    int processingBlock = 512, processingChannels = 2, processingLatency = 0;
+    std::atomic<juce::uint32> generation { 0 };
+
+    std::function<void()> ready;
+
+    juce::SpinLock pendingLock;
+    std::optional<Handover> pending;
+    std::array<std::unique_ptr<Vantor::UserModels::ModelEngine>, 4> retired;
+
+    std::atomic<juce::uint32> requestedPasses { 0 }, finishedPasses { 0 };
+    juce::WaitableEvent passFinished;
+
+    // Last: cancelled, and a pass of its own waited for, before anything
+    // the pass uses goes away.
+    juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
+    std::optional<Vantor::BackgroundWorker::Task> task;
+
+    JUCE_DECLARE_NON_COPYABLE (AmpModelLoader)
+};

@@ -1,0 +1,301 @@
+// A user's model file in the amp slot: played at its own rate between the
+// converters, loaded on the shared worker and swapped in during playback
+// without allocating on the audio thread or a burst, bad files refused with
+// the old model playing, the session remembering the file, and the renderer's
+// --amp-model. The files are the exporter's (tests/support/UserModelCases.h).
+#include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "dsp/neural/ResamplingStage.h"
+#include "dsp/neural/user/ModelFileReader.h"
+#include "plugin/MainAudioProcessor.h"
+#include "stages/amp/AmpModelSlot.h"
+#include "support/AllocationCounter.h"
+#include "support/TestSupport.h"
+#include "support/UserModelCases.h"
+#include "RendererTestSupport.h"
+
+namespace
+{
+constexpr int blockSize = 256;
+
+juce::File writeModel (const juce::File& folder, const std::string& name)
+{
+    const auto file = folder.getChildFile (juce::String (name) + ".nam");
+    file.replaceWithText (UserModelCases::document (name).dump());
+    return file;
+}
+
+std::vector<float> guitarLike (int length, double sampleRate)
+{
+    std::vector<float> samples ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / sampleRate;
+        samples[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)
+                                       * std::exp (-3.0 * std::fmod (t, 0.25)));
+    }
+    return samples;
+}
+
+struct Slot
+{
+    explicit Slot (double sampleRate, int channels = 1)
+    {
+        slot.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+        slot.prepareUserModel();
+        slot.setConditioning (0.5f);
+    }
+
+    void play (const juce::File& file)
+    {
+        slot.getLoader().request (file.getFullPathName());
+        EXPECT_TRUE (slot.waitUntilIdle());
+    }
+
+    // Runs the samples through in blocks; returns the output.
+    std::vector<float> run (const std::vector<float>& input)
+    {
+        std::vector<float> output (input);
+        for (size_t start = 0; start < output.size(); start += blockSize)
+        {
+            const auto length = std::min ((size_t) blockSize, output.size() - start);
+            float* channels[] = { output.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 1, length);
+            slot.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        return output;
+    }
+
+    AmpModelSlot slot;
+};
+
+float peakOf (const std::vector<float>& samples, size_t from, size_t to)
+{
+    float peak = 0.0f;
+    for (auto i = from; i < std::min (to, samples.size()); ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+    return peak;
+}
+} // namespace
+
+// The slot's output is the model run over the input converted to its rate and
+// back, scaled by the loudness normalisation and delayed by the reported
+// latency; at the model's own rate no converter is in the way.
+TEST (AmpUserModel, PlaysTheModelBetweenTheConvertersAtItsOwnRate)
+{
+    struct Case { const char* model; double hostRate; };
+    for (const auto& [name, hostRate] : { Case { "nano", 48000.0 }, Case { "lstm-1x24", 44100.0 }, Case { "nano", 44100.0 } })
+    {
+        TestSupport::TemporaryFolder temp;
+        Slot stage (hostRate);
+        stage.play (writeModel (temp.folder, name));
+        ASSERT_TRUE (stage.slot.playsUserModel()) << name;
+
+        auto loaded = Vantor::UserModels::readModelDocument (UserModelCases::document (name));
+        ASSERT_NE (loaded.model, nullptr);
+        const auto modelRate = loaded.model->getInfo().sampleRateHz;
+        const auto gain = (float) std::pow (10.0, (AmpModelLoader::builtInLoudnessDb - *loaded.model->getInfo().loudnessDb) / 20.0);
+
+        const auto input = guitarLike ((int) (0.2 * hostRate), hostRate);
+        const auto output = stage.run (input);
+
+        // The same blocks through a pair of converters and the model by hand.
+        RateConverter up, down;
+        ASSERT_TRUE (up.prepare (hostRate, modelRate / hostRate) && down.prepare (hostRate, hostRate / modelRate));
+        std::vector<float> expected;
+        std::vector<float> internal (4096), modelOut (4096), back (4096);
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            const auto length = (int) std::min ((size_t) blockSize, input.size() - start);
+            const auto count = up.convert (input.data() + start, length, internal.data(), (int) internal.size());
+            loaded.model->process (internal.data(), modelOut.data(), count, 0.5f);
+            for (int i = 0; i < count; ++i)
+                modelOut[(size_t) i] *= gain;
+            const auto produced = down.convert (modelOut.data(), count, back.data(), (int) back.size());
+            expected.insert (expected.end(), back.begin(), back.begin() + produced);
+        }
+
+        const auto latency = (size_t) stage.slot.getLatencySamples();
+        EXPECT_GE (latency, (size_t) stage.slot.getBuiltIn().getLatencySamples());
+        float largest = 0.0f;
+        for (size_t i = latency; i < output.size() && i - latency < expected.size(); ++i)
+            largest = std::max (largest, std::abs (output[i] - expected[i - latency]));
+        for (size_t i = 0; i < latency; ++i)
+            EXPECT_EQ (output[i], 0.0f);
+        EXPECT_LT (largest, 1.0e-5f) << name << " at " << hostRate;
+    }
+}
+
+// Swapping models while playing: the audio thread allocates nothing, and no
+// sample of the crossfade is louder than the louder model's steady level
+// plus 1 dB. Built-in (here without weights: the converted input), a
+// WaveNet, an LSTM, and back to the built-in model.
+TEST (AmpUserModel, SwapsDuringPlaybackWithoutAllocatingOrABurst)
+{
+    TestSupport::TemporaryFolder temp;
+    constexpr double rate = 48000.0;
+    Slot stage (rate);
+    const auto input = guitarLike ((int) rate, rate);
+    const juce::File files[] = { writeModel (temp.folder, "nano"), writeModel (temp.folder, "lstm-1x24"), juce::File() };
+
+    const auto steadyPeak = [&] (const juce::File& file)
+    {
+        Slot alone (rate);
+        if (file != juce::File())
+            alone.play (file);
+        const auto output = alone.run (input);
+        return peakOf (output, output.size() / 4, output.size());
+    };
+    float loudest = steadyPeak ({});
+    for (const auto& file : files)
+        loudest = std::max (loudest, steadyPeak (file));
+
+    auto output = input;
+    size_t position = 0;
+    size_t allocations = 0;
+    for (const auto& file : files)
+    {
+        stage.slot.getLoader().request (file.getFullPathName());
+        const auto swapped = [&] { return stage.slot.getLoader().waitForRequested (0); };
+        int blocksAfter = 0;
+        for (int blocks = 0; blocks < 4000 && blocksAfter < 20; ++blocks)
+        {
+            if (swapped())
+                ++blocksAfter;
+            const auto start = position % (input.size() - blockSize);
+            float* channels[] = { output.data() + start };
+            std::copy (input.begin() + (long) start, input.begin() + (long) start + blockSize, output.begin() + (long) start);
+            juce::dsp::AudioBlock<float> block (channels, 1, blockSize);
+            AllocationCounter::Scope scope;
+            stage.slot.process (juce::dsp::ProcessContextReplacing<float> (block));
+            allocations += scope.allocations();
+            EXPECT_LE (peakOf (output, start, start + blockSize), loudest * std::pow (10.0f, 1.0f / 20.0f));
+            position += blockSize;
+        }
+        EXPECT_EQ (stage.slot.playsUserModel(), file != juce::File());
+    }
+    EXPECT_EQ (allocations, 0u);
+}
+
+// A file that cannot be used is refused with its reason, and the model that
+// played goes on exactly as if nothing had been asked.
+TEST (AmpUserModel, ABadFileLeavesTheModelPlayingWithItsReason)
+{
+    TestSupport::TemporaryFolder temp;
+    const auto good = writeModel (temp.folder, "nano");
+    const auto truncated = temp.folder.getChildFile ("cut.nam");
+    truncated.replaceWithText (UserModelCases::document ("nano").dump().substr (0, 200));
+    const auto folder = temp.folder.getChildFile ("a folder.nam");
+    folder.createDirectory();
+
+    struct Case { juce::File file; const char* reason; };
+    for (const auto& [file, reason] : { Case { truncated, "not valid JSON" }, Case { folder, "it is a folder" },
+                                        Case { temp.folder.getChildFile ("gone.nam"), "could not be found" } })
+    {
+        Slot tried (48000.0), untouched (48000.0);
+        tried.play (good);
+        untouched.play (good);
+        const auto input = guitarLike (4800, 48000.0);
+        tried.run (input);
+        untouched.run (input);
+
+        tried.play (file);
+        const auto status = tried.slot.getLoader().getStatus();
+        EXPECT_EQ (status.path, good.getFullPathName());
+        EXPECT_TRUE (status.problem.contains (reason)) << status.problem;
+        EXPECT_FALSE (status.problem.containsChar ('\n'));
+        EXPECT_EQ (tried.run (input), untouched.run (input)) << reason;
+    }
+}
+
+// The session stores the model's path and content hash: restored, the file
+// plays if it is there with the same content; otherwise the built-in model
+// plays and the status says why.
+TEST (AmpUserModel, TheSessionRemembersTheModelFile)
+{
+    struct Case { const char* what; std::function<void (const juce::File&)> change; bool plays; const char* reason; };
+    const Case cases[] = {
+        { "unchanged", [] (const juce::File&) {}, true, "" },
+        { "removed", [] (const juce::File& file) { file.deleteFile(); }, false, "could not be found" },
+        { "changed", [] (const juce::File& file) { file.replaceWithText (UserModelCases::document ("lstm-1x24").dump()); }, false,
+          "changed since the session was saved" },
+    };
+    for (const auto& c : cases)
+    {
+        TestSupport::TemporaryFolder temp;
+        const auto file = writeModel (temp.folder, "nano");
+        juce::MemoryBlock block;
+        {
+            MainAudioProcessor source;
+            source.getAmp().loadUserModel (file.getFullPathName());
+            ASSERT_TRUE (source.getAmp().waitForUserModel());
+            source.getStateInformation (block);
+        }
+        c.change (file);
+
+        MainAudioProcessor restored;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_TRUE (restored.getAmp().waitForUserModel());
+        const auto status = restored.getAmp().getUserModelStatus();
+        EXPECT_EQ (status.path, c.plays ? file.getFullPathName() : juce::String()) << c.what;
+        EXPECT_TRUE (status.problem.contains (c.reason)) << c.what << ": " << status.problem;
+        EXPECT_EQ (status.playsBuiltIn(), ! c.plays) << c.what;
+    }
+}
+
+// The renderer plays a model file with --amp-model, and stops with the
+// file's reason when it cannot.
+TEST (AmpUserModel, TheRendererTakesAnAmpModel)
+{
+    TestSupport::TemporaryFolder temp;
+    const auto input = temp.folder.getChildFile ("in.wav");
+    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
+    const auto model = writeModel (temp.folder, "nano");
+    const auto broken = temp.folder.getChildFile ("broken.nam");
+    broken.replaceWithText ("{ \"version\": \"0.5.4\" }");
+
+    const auto builtIn = temp.folder.getChildFile ("built-in.wav"), user = temp.folder.getChildFile ("user.wav");
+    ASSERT_EQ (RendererTestSupport::render ({ input.getFullPathName(), builtIn.getFullPathName() }).exitCode, 0);
+    const auto run = RendererTestSupport::render ({ "--amp-model", model.getFullPathName(), input.getFullPathName(), user.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    juce::MemoryBlock builtInBytes, userBytes;
+    ASSERT_TRUE (builtIn.loadFileAsData (builtInBytes) && user.loadFileAsData (userBytes));
+    EXPECT_NE (builtInBytes, userBytes);
+
+    for (const auto& bad : { broken, temp.folder.getChildFile ("missing.nam") })
+    {
+        const auto failed = RendererTestSupport::render ({ "--amp-model", bad.getFullPathName(), input.getFullPathName(),
+                                                           temp.folder.getChildFile ("bad.wav").getFullPathName() });
+        EXPECT_EQ (failed.exitCode, 1);
+        EXPECT_NE (failed.err.find ("cannot use amp model"), std::string::npos) << failed.err;
+        EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
+    }
+}
+
+// A model at the host's rate plays at the built-in model's latency, so
+// switching between them never moves the audio in time; one at another rate
+// needs converters the built-in model does not, and the amp's latency
+// becomes its own as soon as it is ready.
+TEST (AmpUserModel, TheLatencyIsTheBuiltInModelsUnlessTheModelNeedsMore)
+{
+    TestSupport::TemporaryFolder temp;
+    auto processor = TestSupport::makePreparedProcessor (1, 2, 48000.0, blockSize);
+    auto& amp = processor->getAmp();
+    const auto builtIn = amp.getLatencySamples();
+
+    amp.loadUserModel (writeModel (temp.folder, "lstm-1x24").getFullPathName());
+    ASSERT_TRUE (amp.waitForUserModel());
+    EXPECT_EQ (amp.getLatencySamples(), builtIn);
+
+    amp.loadUserModel (writeModel (temp.folder, "nano").getFullPathName());
+    ASSERT_TRUE (amp.waitForUserModel());
+    EXPECT_GT (amp.getLatencySamples(), builtIn);
+    EXPECT_EQ (amp.getLatencySamples(), amp.getUserModelStatus().latencySamples);
+
+    amp.loadUserModel ({});
+    ASSERT_TRUE (amp.waitForUserModel());
+    EXPECT_EQ (amp.getLatencySamples(), builtIn);
+}
