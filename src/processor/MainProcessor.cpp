@@ -63,6 +63,7 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     signalChain.prepare (processSpec);
     outputLevelGain.prepare (processSpec);
     tuner.prepare (sampleRate);
+    loadFade.prepare (sampleRate);
     prepareLatency (numChannels);
 
     reset();
@@ -89,6 +90,7 @@ void MainProcessor::reset()
     outputLevelGain.reset();
     processorBypassDelay.reset();
     tuner.reset();
+    loadFade.reset();
 
     updateParameters();
     parametersChanged.exchange (true);
@@ -132,6 +134,31 @@ void MainProcessor::updateParameters() noexcept
     outputLevelGain.setGainDecibels (parameters.outputGainUi->get());
 }
 
+void MainProcessor::readParametersForBlock() noexcept
+{
+    // Flags are cleared before the values are read, so a change that lands
+    // meanwhile is picked up by the next block. While the output fades out
+    // before a whole-state change, the flag waits: the fade plays the old settings.
+    switch (loadFade.startBlock())
+    {
+        case Vantor::LoadFade::Action::keepSettings:
+            return;
+        case Vantor::LoadFade::Action::applySettings:
+            if (parametersChanged.exchange (false))
+                updateParameters();
+            return;
+        case Vantor::LoadFade::Action::applyAndSettle:
+            parametersChanged.exchange (false);
+            updateParameters();
+            // The output is silent: the new levels hold from the first sample
+            // heard rather than ramp from the old ones.
+            inputLevelGain.reset();
+            signalChain.skipRamps();
+            outputLevelGain.reset();
+            return;
+    }
+}
+
 void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const Vantor::NotReenteredCheck::Scope oneAudioThread (processing);
@@ -153,10 +180,7 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (numChannels == 0)
         return;
 
-    // Cleared before the values are read, so a change that lands meanwhile
-    // is picked up by the next block.
-    if (parametersChanged.exchange (false))
-        updateParameters();
+    readParametersForBlock();
 
     feedOutputsWithoutInput (buffer, numChannels);
 
@@ -216,8 +240,10 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
 
     if (hasAudio)
     {
+        getCabinet().setUnheard (loadFade.isSilent());
         processChain (context);
         outputLevelGain.process (context);
+        loadFade.process (context.getOutputBlock(), getCabinet().isReadingResponses());
         tuner.applyMute (context.getOutputBlock());
     }
 
@@ -321,6 +347,7 @@ std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
 
 void MainProcessor::restoreFullState (const juce::XmlElement& document)
 {
+    const Vantor::LoadFade::ScopedChange change (loadFade);
     auto copy = document;
 
     // A whole state without an external file on a side had none there, and
@@ -347,6 +374,7 @@ void MainProcessor::restoreFullState (const juce::XmlElement& document)
 
 void MainProcessor::applyDocument (juce::XmlElement& document)
 {
+    const Vantor::LoadFade::ScopedChange change (loadFade);
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);
