@@ -13,7 +13,9 @@ int samplesFor (double seconds, double sampleRate) noexcept
 void LoadFade::prepare (double sampleRate) noexcept
 {
     fadeOutSamples = samplesFor (fadeOutSeconds, sampleRate);
-    settleSamples = samplesFor (settleSeconds, sampleRate);
+    // The settings settle for the longest settle time: 10 ms left the
+    // networks and tone filters a little above the new sound after some changes.
+    settleSamples = samplesFor (longestSettleSeconds, sampleRate);
     longestSettleSamples = samplesFor (longestSettleSeconds, sampleRate);
     fadeInSamples = samplesFor (fadeInSeconds, sampleRate);
     longestHoldSamples = samplesFor (longestHoldSeconds, sampleRate);
@@ -107,7 +109,10 @@ void LoadFade::process (const juce::dsp::AudioBlock<float>& block, bool stillArr
                 break;
             case Phase::settling:
                 ++samplesInPhase;
-                if (samplesInPhase >= longestSettleSamples || (samplesInPhase >= settleSamples && ! stillArriving))
+                // A response still being read is waited for (a busy worker
+                // may take longer than usual, up to the longest hold): heard
+                // late, the old one would play on the new settings' levels.
+                if (samplesInPhase >= settleSamples && (! stillArriving || samplesInPhase >= longestHoldSamples))
                     phase = Phase::fadingIn;
                 break;
             case Phase::fadingIn:
