@@ -22,11 +22,14 @@ class LoadFade
 {
 public:
     static constexpr double fadeOutSeconds = 0.005;
-    // Long enough for the tone filters and the networks to forget the old
-    // sound on the new settings; short enough to feel instant.
+    // 10 ms was too short a settle: the networks and tone filters still sat
+    // a little above the new sound after some changes.
     static constexpr double settleSeconds = 0.01;
-    // A response the new settings ask for is waited for this long at most
-    // (silent); one that comes later fades in over the old one.
+    // How long the new settings play unheard: long enough for the tone
+    // filters and the networks to forget the old sound, short enough to feel
+    // instant. A cabinet response still being read is waited for up to
+    // longestHoldSeconds (a busy worker); heard late, the old response would
+    // play on the new levels.
     static constexpr double longestSettleSeconds = 0.02;
     static constexpr double fadeInSeconds = 0.015;
     // The longest the output stays silent while a change is still being
