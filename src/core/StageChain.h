@@ -4,6 +4,7 @@
 
 #include <array>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace Vantor
@@ -34,6 +35,13 @@ public:
         std::apply ([] (auto&... stage) { (stage.reset(), ...); }, stages);
     }
 
+    // After a whole-state change, while the output is silent: the stages
+    // with level ramps jump to their targets (those without have nothing to skip).
+    void skipRamps() noexcept
+    {
+        std::apply ([] (auto&... stage) { (skipRampsOf (stage), ...); }, stages);
+    }
+
     int getLatencySamples() const noexcept
     {
         return std::apply ([] (const auto&... stage) { return (0 + ... + stage.getLatencySamples()); }, stages);
@@ -53,6 +61,18 @@ public:
     }
 
 private:
+    template <typename Stage, typename = void>
+    struct HasRamps : std::false_type {};
+    template <typename Stage>
+    struct HasRamps<Stage, std::void_t<decltype (std::declval<Stage&>().skipRamps())>> : std::true_type {};
+
+    template <typename Stage>
+    static void skipRampsOf (Stage& stage) noexcept
+    {
+        if constexpr (HasRamps<Stage>::value)
+            stage.skipRamps();
+    }
+
     template <typename AfterStage, size_t... Indices>
     void processFrom (const juce::dsp::ProcessContextReplacing<float>& context, AfterStage& afterStage,
                       std::index_sequence<Indices...>) noexcept

@@ -187,8 +187,10 @@ std::unique_ptr<juce::XmlElement> PresetManager::readPresetFile (const juce::Fil
 
 void PresetManager::apply (juce::XmlElement& document)
 {
+    dataProvider.wholeStateChangeBegins();
     readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);
+    dataProvider.wholeStateChangeEnds();
 }
 
 bool PresetManager::loadPreset (const juce::String& name)

@@ -40,6 +40,10 @@ public:
         virtual void collectExternalIRFiles (FileMap& files) = 0;
         virtual void adjustStoredState (juce::XmlElement& root) = 0;
         virtual void restoreExternalIRFiles (const FileMap& files) = 0;
+        // Around a load that replaces the whole state (its files and every
+        // parameter), on the loading thread.
+        virtual void wholeStateChangeBegins() {}
+        virtual void wholeStateChangeEnds() {}
 
     protected:
         ~DataProvider() = default;

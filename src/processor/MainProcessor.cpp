@@ -73,6 +73,7 @@ void MainProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     signalChain.prepare (processSpec);
     outputLevelGain.prepare (processSpec);
     tuner.prepare (sampleRate);
+    loadFade.prepare (sampleRate);
     prepareLatency (numChannels);
 
     reset();
@@ -109,6 +110,7 @@ void MainProcessor::reset()
     outputLevelGain.reset();
     processorBypassDelay.reset();
     tuner.reset();
+    loadFade.reset();
 
     updateParameters();
     parametersChanged.exchange (true);
@@ -150,6 +152,31 @@ void MainProcessor::updateParameters() noexcept
 
     inputLevelGain.setGainDecibels (parameters.inputGainUi->get());
     outputLevelGain.setGainDecibels (parameters.outputGainUi->get());
+}
+
+void MainProcessor::readParametersForBlock() noexcept
+{
+    // Flags are cleared before the values are read, so a change that lands
+    // meanwhile is picked up by the next block. While the output fades out
+    // before a whole-state change, the flag waits: the fade plays the old settings.
+    switch (loadFade.startBlock())
+    {
+        case Vantor::LoadFade::Action::keepSettings:
+            return;
+        case Vantor::LoadFade::Action::applySettings:
+            if (parametersChanged.exchange (false))
+                updateParameters();
+            return;
+        case Vantor::LoadFade::Action::applyAndSettle:
+            parametersChanged.exchange (false);
+            updateParameters();
+            // The output is silent: the new levels hold from the first sample
+            // heard rather than ramp from the old ones.
+            inputLevelGain.reset();
+            signalChain.skipRamps();
+            outputLevelGain.reset();
+            return;
+    }
 }
 
 void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -201,10 +228,7 @@ void MainProcessor::processAudio (juce::AudioBuffer<float>& buffer) noexcept
     if (numChannels == 0)
         return;
 
-    // Cleared before the values are read, so a change that lands meanwhile
-    // is picked up by the next block.
-    if (parametersChanged.exchange (false))
-        updateParameters();
+    readParametersForBlock();
 
     feedOutputsWithoutInput (buffer, numChannels);
 
@@ -264,8 +288,10 @@ void MainProcessor::processChunk (juce::AudioBuffer<float>& buffer, int numChann
 
     if (hasAudio)
     {
+        getCabinet().setUnheard (loadFade.isSilent());
         processChain (context);
         outputLevelGain.process (context);
+        loadFade.process (context.getOutputBlock(), getCabinet().isReadingResponses());
         tuner.applyMute (context.getOutputBlock());
     }
 
@@ -512,6 +538,7 @@ std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
 
 void MainProcessor::restoreFullState (const juce::XmlElement& document)
 {
+    const Vantor::LoadFade::ScopedChange change (loadFade);
     auto copy = document;
 
     // A whole state without an external file on a side had none there, and
@@ -574,6 +601,7 @@ void MainProcessor::readAmpModel (juce::XmlElement& root)
 
 void MainProcessor::applyDocument (juce::XmlElement& document)
 {
+    const Vantor::LoadFade::ScopedChange change (loadFade);
     readAmpModel (document);
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (document);

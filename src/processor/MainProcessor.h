@@ -3,6 +3,7 @@
 #include "CompareSlots.h"
 #include "EditHistory.h"
 #include "LevelMeter.h"
+#include "LoadFade.h"
 #include "MainParameters.h"
 #include "ProgramTable.h"
 #include "TunerTap.h"
@@ -96,6 +97,8 @@ public:
     void collectExternalIRFiles (Service::PresetManager::FileMap& files) override;
     void adjustStoredState (juce::XmlElement& root) override;
     void restoreExternalIRFiles (const Service::PresetManager::FileMap& files) override;
+    void wholeStateChangeBegins() override { loadFade.beginChange(); }
+    void wholeStateChangeEnds() override { loadFade.endChange(); }
 
     // FullState: the document getStateInformation stores, and putting one
     // back as setStateInformation does. Message thread (the edit history and
@@ -170,6 +173,7 @@ private:
     void writeAmpModel (juce::XmlElement& root);
     void readAmpModel (juce::XmlElement& root);
     void updateParameters() noexcept;
+    void readParametersForBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void prepareLatency (int numChannels);
@@ -188,6 +192,8 @@ private:
     TunerTap tuner;
     std::atomic<bool> monoInput { false };
     std::atomic<bool> parametersChanged { true };
+    // Whole-state changes dip the output instead of bursting.
+    Vantor::LoadFade loadFade;
     // Hosts call processBlock from one thread at a time; debug builds check.
     Vantor::NotReenteredCheck processing;
 

@@ -58,6 +58,8 @@ public:
     // Filter, gain and network states carry over a host reset on purpose;
     // only the bypass delay starts afresh.
     void reset() noexcept { bypassDelay.reset(); }
+    // The master jumps to its level (after a whole-state change, unheard).
+    void skipRamps() noexcept { chain.get<masterGainIndex>().reset(); }
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     // The model's converters and network delay, at the prepared rate.
     int getLatencySamples() const noexcept { return chain.get<ampModelIndex>().getLatencySamples(); }

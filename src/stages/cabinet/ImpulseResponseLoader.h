@@ -90,6 +90,9 @@ public:
     // no allocation.
     void request (int leftChoice, int rightChoice) noexcept;
 
+    // Whether something requested has not been read yet. Any thread, no lock.
+    bool isReading() const noexcept { return finishedReloads.load() != requestedReloads.load(); }
+
     // Waits until everything requested so far has been read. Returns false
     // if that took longer than the timeout.
     bool waitForRequested (int timeoutMilliseconds);

@@ -233,6 +233,13 @@ void ImpulseResponseProcessor::reset() noexcept
     reloadImpulseResponses();
 }
 
+void ImpulseResponseProcessor::skipRamps() noexcept
+{
+    leftPath.gain.reset();
+    rightPath.gain.reset();
+    otherPathShare.setCurrentAndTargetValue (otherPathShare.getTargetValue());
+}
+
 void ImpulseResponseProcessor::reloadImpulseResponses() noexcept
 {
     loader.request (leftFileIndex.load(), rightFileIndex.load());
@@ -256,8 +263,9 @@ void ImpulseResponseProcessor::takeOverFinishedReloads() noexcept
     // While the worker publishes, the next block takes it. A new response
     // fades in over the one playing; the one let go stays in the slot for
     // the worker to free.
+    // Unheard, it plays at once.
     loader.tryTakeOver ([this] (bool leftSide, std::unique_ptr<PreparedResponse>& slot)
-                        { slot = install (leftSide, std::move (slot), true); });
+                        { slot = install (leftSide, std::move (slot), ! unheard); });
 }
 
 std::unique_ptr<PreparedResponse> ImpulseResponseProcessor::install (bool leftSide, std::unique_ptr<PreparedResponse> response,

@@ -61,6 +61,14 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
+    // The levels and the spread jump to their targets (after a whole-state
+    // change, unheard).
+    void skipRamps() noexcept;
+    // While the output is silent (after a whole-state change) a new response
+    // plays at once instead of fading in over the old one, and whether one
+    // asked for is still being read. Audio thread.
+    void setUnheard (bool shouldBeUnheard) noexcept { unheard = shouldBeUnheard; }
+    bool isReadingResponses() const noexcept { return loader.isReading(); }
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     int getLatencySamples() const noexcept { return 0; }
 
@@ -174,6 +182,7 @@ private:
 
     bool channelsIdentical = false;
     bool convolvedOnce = false;
+    bool unheard = false;
     // Whether each path's latest response has two channels (which differ).
     std::atomic<bool> leftResponseStereo { false }, rightResponseStereo { false };
 

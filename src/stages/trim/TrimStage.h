@@ -21,6 +21,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) { gain.prepare (spec); }
     void reset() noexcept { gain.reset(); }
+    // The gain jumps to its target (after a whole-state change, unheard).
+    void skipRamps() noexcept { gain.reset(); }
     void update (const juce::AudioParameterFloat& trimDb, const Vantor::StageContext&) noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept { gain.process (context); }
     int getLatencySamples() const noexcept { return 0; }
