@@ -22,7 +22,7 @@ const std::vector<int> smallFirstDilations { 1, 2, 4, 8, 16, 32, 64 };
 const std::vector<int> smallSecondDilations { 128, 256, 512, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512 };
 
 // The first-generation sizes: two arrays of kernel size 3, tanh, no gating.
-std::vector<WaveNetLayerArraySpec> waveNetSize (int size)
+std::vector<WaveNetLayerArrayShape> waveNetSize (int size)
 {
     struct Size
     {
@@ -34,7 +34,7 @@ std::vector<WaveNetLayerArraySpec> waveNetSize (int size)
                            { 8, 4, &smallFirstDilations, &smallSecondDilations },
                            { 4, 2, &smallFirstDilations, &smallSecondDilations } };
     const auto& s = sizes[size];
-    WaveNetLayerArraySpec first, second;
+    WaveNetLayerArrayShape first, second;
     first.inputSize = 1;
     first.channels = s.channels;
     first.headSize = s.head;
@@ -88,8 +88,8 @@ void waveNet (benchmark::State& state)
     const auto kernel = (KernelChoice) state.range (1);
     if (skipUnsupported (state, kernel))
         return;
-    const auto specs = waveNetSize ((int) state.range (0));
-    WaveNetModel model (specs, randomValues (countWaveNetWeights (specs), 0.3f), kernel);
+    const auto shapes = waveNetSize ((int) state.range (0));
+    WaveNetModel model (shapes, randomValues (countWaveNetWeights (shapes), 0.3f), kernel);
     runModel (state, (int) state.range (2), [&] (const float* in, float* out, int n) { model.process (in, out, n); });
 }
 
@@ -127,15 +127,15 @@ void lstm (benchmark::State& state)
 // checking it and building the model.
 void loadStandard (benchmark::State& state)
 {
-    const auto specs = waveNetSize (0);
+    const auto shapes = waveNetSize (0);
     auto layers = nlohmann::json::array();
-    for (const auto& spec : specs)
-        layers.push_back ({ { "input_size", spec.inputSize }, { "condition_size", 1 }, { "head_size", spec.headSize },
-                            { "channels", spec.channels }, { "kernel_size", spec.kernelSize }, { "dilations", spec.dilations },
-                            { "activation", "Tanh" }, { "gated", false }, { "head_bias", spec.headBias } });
+    for (const auto& shape : shapes)
+        layers.push_back ({ { "input_size", shape.inputSize }, { "condition_size", 1 }, { "head_size", shape.headSize },
+                            { "channels", shape.channels }, { "kernel_size", shape.kernelSize }, { "dilations", shape.dilations },
+                            { "activation", "Tanh" }, { "gated", false }, { "head_bias", shape.headBias } });
     const nlohmann::json document { { "version", "0.5.4" }, { "architecture", "WaveNet" },
                                     { "config", { { "layers", layers }, { "head", nullptr }, { "head_scale", 0.02 } } },
-                                    { "weights", randomValues (countWaveNetWeights (specs), 0.3f) }, { "sample_rate", 48000 } };
+                                    { "weights", randomValues (countWaveNetWeights (shapes), 0.3f) }, { "sample_rate", 48000 } };
     const auto text = document.dump();
     for (auto _ : state)
     {

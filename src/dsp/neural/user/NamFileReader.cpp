@@ -67,7 +67,7 @@ bool onlyKnownKeys (const json& object, std::initializer_list<const char*> known
     return true;
 }
 
-bool readLayerArray (const json& config, int index, WaveNetLayerArraySpec& spec, std::string& error)
+bool readLayerArray (const json& config, int index, WaveNetLayerArrayShape& shape, std::string& error)
 {
     const auto where = "layer array " + std::to_string (index + 1) + ": ";
     if (! config.is_object())
@@ -80,13 +80,13 @@ bool readLayerArray (const json& config, int index, WaveNetLayerArraySpec& spec,
                          error, where))
         return false;
 
-    if (! (readCount (config, "input_size", 1, maximumChannels, spec.inputSize, error, where)
-           && readCount (config, "condition_size", 1, maximumChannels, spec.conditionSize, error, where)
-           && readCount (config, "head_size", 1, maximumChannels, spec.headSize, error, where)
-           && readCount (config, "channels", 1, maximumChannels, spec.channels, error, where)
-           && readCount (config, "kernel_size", 1, maximumKernelTaps, spec.kernelSize, error, where)
-           && readFlag (config, "gated", false, spec.gated, error, where)
-           && readFlag (config, "head_bias", false, spec.headBias, error, where)))
+    if (! (readCount (config, "input_size", 1, maximumChannels, shape.inputSize, error, where)
+           && readCount (config, "condition_size", 1, maximumChannels, shape.conditionSize, error, where)
+           && readCount (config, "head_size", 1, maximumChannels, shape.headSize, error, where)
+           && readCount (config, "channels", 1, maximumChannels, shape.channels, error, where)
+           && readCount (config, "kernel_size", 1, maximumKernelTaps, shape.kernelSize, error, where)
+           && readFlag (config, "gated", false, shape.gated, error, where)
+           && readFlag (config, "head_bias", false, shape.headBias, error, where)))
         return false;
 
     const auto activation = config.find ("activation");
@@ -95,7 +95,7 @@ bool readLayerArray (const json& config, int index, WaveNetLayerArraySpec& spec,
         error = where + "\"activation\" is missing";
         return false;
     }
-    if (! parseActivation (*activation, spec.activation))
+    if (! parseActivation (*activation, shape.activation))
     {
         error = where + "activation " + quote (*activation) + " is not supported";
         return false;
@@ -108,13 +108,13 @@ bool readLayerArray (const json& config, int index, WaveNetLayerArraySpec& spec,
         error = where + "\"dilations\" must list 1 to " + std::to_string (maximumLayersPerArray) + " layers";
         return false;
     }
-    spec.dilations.clear();
+    shape.dilations.clear();
     for (const auto& dilation : *dilations)
     {
         int value = 0;
         if (! readCount (json { { "dilation", dilation } }, "dilation", 1, maximumDilationSamples, value, error, where))
             return false;
-        spec.dilations.push_back (value);
+        shape.dilations.push_back (value);
     }
     return true;
 }
@@ -123,27 +123,27 @@ bool readLayerArray (const json& config, int index, WaveNetLayerArraySpec& spec,
 // channels of the array before as its input and that array's head as the
 // start of its own head sum; the condition is always the mono input, and the
 // last head is the one output.
-bool checkChaining (const std::vector<WaveNetLayerArraySpec>& arrays, std::string& error)
+bool checkChaining (const std::vector<WaveNetLayerArrayShape>& arrays, std::string& error)
 {
     for (size_t i = 0; i < arrays.size(); ++i)
     {
         const auto where = "layer array " + std::to_string (i + 1) + ": ";
-        const auto& spec = arrays[i];
-        if (spec.conditionSize != 1)
+        const auto& shape = arrays[i];
+        if (shape.conditionSize != 1)
         {
             error = where + "\"condition_size\" must be 1 (the condition is the mono input)";
             return false;
         }
         const int expectedInput = i == 0 ? 1 : arrays[i - 1].channels;
-        if (spec.inputSize != expectedInput)
+        if (shape.inputSize != expectedInput)
         {
-            error = where + "\"input_size\" is " + std::to_string (spec.inputSize) + " where "
+            error = where + "\"input_size\" is " + std::to_string (shape.inputSize) + " where "
                     + (i == 0 ? std::string ("the mono input gives 1") : "the array before has " + std::to_string (expectedInput) + " channels");
             return false;
         }
-        if (i > 0 && arrays[i - 1].headSize != spec.channels)
+        if (i > 0 && arrays[i - 1].headSize != shape.channels)
         {
-            error = where + "has " + std::to_string (spec.channels) + " channels where the head of the array before has "
+            error = where + "has " + std::to_string (shape.channels) + " channels where the head of the array before has "
                     + std::to_string (arrays[i - 1].headSize);
             return false;
         }
@@ -156,14 +156,14 @@ bool checkChaining (const std::vector<WaveNetLayerArraySpec>& arrays, std::strin
     return true;
 }
 
-size_t historyFloats (const std::vector<WaveNetLayerArraySpec>& arrays)
+size_t historyFloats (const std::vector<WaveNetLayerArrayShape>& arrays)
 {
     size_t longest = 0, rows = 0;
-    for (const auto& spec : arrays)
-        for (const int dilation : spec.dilations)
+    for (const auto& shape : arrays)
+        for (const int dilation : shape.dilations)
         {
-            longest = std::max (longest, (size_t) (spec.kernelSize - 1) * (size_t) dilation);
-            rows += (size_t) spec.channels;
+            longest = std::max (longest, (size_t) (shape.kernelSize - 1) * (size_t) dilation);
+            rows += (size_t) shape.channels;
         }
     return rows * (longest + std::max (4 * longest, (size_t) (16 * WaveNetModel::chunkFrames)));
 }
@@ -200,7 +200,7 @@ ModelLoadResult readWaveNet (const json& document, const json& config, ModelInfo
         return ModelLoadResult::failure ("config \"layers\" must list 1 to " + std::to_string (maximumLayerArrays)
                                          + " layer arrays");
 
-    std::vector<WaveNetLayerArraySpec> arrays (layers->size());
+    std::vector<WaveNetLayerArrayShape> arrays (layers->size());
     for (size_t i = 0; i < arrays.size(); ++i)
         if (! readLayerArray ((*layers)[i], (int) i, arrays[i], error))
             return ModelLoadResult::failure (error);

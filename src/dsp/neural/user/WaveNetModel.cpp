@@ -8,9 +8,9 @@ namespace Vantor::UserModels
 {
 namespace
 {
-int convOutputs (const WaveNetLayerArraySpec& spec) noexcept { return spec.gated ? 2 * spec.channels : spec.channels; }
+int convOutputs (const WaveNetLayerArrayShape& shape) noexcept { return shape.gated ? 2 * shape.channels : shape.channels; }
 
-int history (const WaveNetLayerArraySpec& spec, int dilation) noexcept { return (spec.kernelSize - 1) * dilation; }
+int history (const WaveNetLayerArrayShape& shape, int dilation) noexcept { return (shape.kernelSize - 1) * dilation; }
 
 constexpr int outputPadding = 8;
 int padOutputs (int count) noexcept { return (count + outputPadding - 1) / outputPadding * outputPadding; }
@@ -45,16 +45,16 @@ struct WeightReader
 };
 } // namespace
 
-size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) noexcept
+size_t countWaveNetWeights (const std::vector<WaveNetLayerArrayShape>& arrays) noexcept
 {
     size_t total = 1; // the head scale
-    for (const auto& spec : arrays)
+    for (const auto& shape : arrays)
     {
-        const auto channels = (size_t) spec.channels, outputs = (size_t) convOutputs (spec);
-        const auto perLayer = outputs * channels * (size_t) spec.kernelSize + outputs
-                              + outputs * (size_t) spec.conditionSize + channels * channels + channels;
-        total += channels * (size_t) spec.inputSize + spec.dilations.size() * perLayer
-                 + (size_t) spec.headSize * channels + (spec.headBias ? (size_t) spec.headSize : 0);
+        const auto channels = (size_t) shape.channels, outputs = (size_t) convOutputs (shape);
+        const auto perLayer = outputs * channels * (size_t) shape.kernelSize + outputs
+                              + outputs * (size_t) shape.conditionSize + channels * channels + channels;
+        total += channels * (size_t) shape.inputSize + shape.dilations.size() * perLayer
+                 + (size_t) shape.headSize * channels + (shape.headBias ? (size_t) shape.headSize : 0);
     }
     return total;
 }
@@ -69,7 +69,7 @@ size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) no
 // causal PyTorch convolution, silence before the start), and a gated layer's
 // first channels outputs go through the activation, the second through the
 // sigmoid. The head scale is the list's last number, not the config's copy.
-WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std::vector<float>& weights,
+WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArrayShape> shapes, const std::vector<float>& weights,
                             KernelChoice requestedKernel)
     : kernel (isKernelSupported (requestedKernel) ? requestedKernel : fastestKernel()),
       kernels (&kernelTable (kernel))
@@ -77,20 +77,20 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
     WeightReader reader { weights };
     size_t widestRows = 1, widestOutputs = 1;
 
-    for (auto& spec : specs)
+    for (auto& shape : shapes)
     {
         LayerArray array;
-        array.spec = spec;
-        const int channels = spec.channels, outputs = convOutputs (spec), taps = spec.kernelSize;
-        const int convRows = channels * taps + spec.conditionSize;
-        widestRows = std::max ({ widestRows, (size_t) convRows, (size_t) spec.inputSize, (size_t) channels });
-        widestOutputs = std::max ({ widestOutputs, (size_t) outputs, (size_t) spec.headSize });
+        array.shape = shape;
+        const int channels = shape.channels, outputs = convOutputs (shape), taps = shape.kernelSize;
+        const int convRows = channels * taps + shape.conditionSize;
+        widestRows = std::max ({ widestRows, (size_t) convRows, (size_t) shape.inputSize, (size_t) channels });
+        widestOutputs = std::max ({ widestOutputs, (size_t) outputs, (size_t) shape.headSize });
 
-        array.rechannelWeights.resize ((size_t) channels * (size_t) spec.inputSize);
+        array.rechannelWeights.resize ((size_t) channels * (size_t) shape.inputSize);
         for (auto& w : array.rechannelWeights)
             w = reader.take();
 
-        for (const int dilation : spec.dilations)
+        for (const int dilation : shape.dilations)
         {
             Layer layer;
             layer.dilation = dilation;
@@ -105,7 +105,7 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
             for (auto& b : layer.convBias)
                 b = reader.take();
             for (int o = 0; o < outputs; ++o)
-                for (int c = 0; c < spec.conditionSize; ++c)
+                for (int c = 0; c < shape.conditionSize; ++c)
                     layer.convWeights[(size_t) (o * convRows + channels * taps + c)] = reader.take();
             layer.outWeights.resize ((size_t) channels * (size_t) channels);
             for (auto& w : layer.outWeights)
@@ -114,16 +114,16 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
             for (auto& b : layer.outBias)
                 b = reader.take();
 
-            longestHistory = std::max (longestHistory, history (spec, dilation));
-            receptiveField += history (spec, dilation);
+            longestHistory = std::max (longestHistory, history (shape, dilation));
+            receptiveField += history (shape, dilation);
             array.layers.push_back (std::move (layer));
         }
 
-        array.headWeights.resize ((size_t) spec.headSize * (size_t) channels);
+        array.headWeights.resize ((size_t) shape.headSize * (size_t) channels);
         for (auto& w : array.headWeights)
             w = reader.take();
-        array.headBias.assign ((size_t) spec.headSize, 0.0f);
-        if (spec.headBias)
+        array.headBias.assign ((size_t) shape.headSize, 0.0f);
+        if (shape.headBias)
             for (auto& b : array.headBias)
                 b = reader.take();
 
@@ -131,7 +131,7 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
         array.activations.assign ((size_t) outputs * chunkFrames, 0.0f);
         array.headSum.assign ((size_t) channels * chunkFrames, 0.0f);
         array.output.assign ((size_t) channels * chunkFrames, 0.0f);
-        array.headOutput.assign ((size_t) spec.headSize * chunkFrames, 0.0f);
+        array.headOutput.assign ((size_t) shape.headSize * chunkFrames, 0.0f);
         arrays.push_back (std::move (array));
     }
     headScale = reader.take();
@@ -141,7 +141,7 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
     bufferLength = longestHistory + std::max (4 * longestHistory, 16 * chunkFrames);
     for (auto& array : arrays)
         for (auto& layer : array.layers)
-            layer.input.assign ((size_t) array.spec.channels * (size_t) bufferLength, 0.0f);
+            layer.input.assign ((size_t) array.shape.channels * (size_t) bufferLength, 0.0f);
 
     size_t widestPadded = 1;
     for (const auto& array : arrays)
@@ -161,19 +161,19 @@ WaveNetModel::WaveNetModel (std::vector<WaveNetLayerArraySpec> specs, const std:
 
 void WaveNetModel::prepareFrameWeights (LayerArray& array)
 {
-    const auto& spec = array.spec;
-    const int channels = spec.channels, outputs = convOutputs (spec);
-    const int convRows = channels * spec.kernelSize + spec.conditionSize;
+    const auto& shape = array.shape;
+    const int channels = shape.channels, outputs = convOutputs (shape);
+    const int convRows = channels * shape.kernelSize + shape.conditionSize;
     array.paddedChannels = padOutputs (channels);
-    array.paddedHead = padOutputs (spec.headSize);
+    array.paddedHead = padOutputs (shape.headSize);
     const int paddedChannels = array.paddedChannels;
     const auto same = [] (int o) { return o; };
     // Gate outputs follow the padded activation outputs.
     const auto gatedAt = [channels, paddedChannels] (int o) { return o < channels ? o : paddedChannels + o - channels; };
-    const int paddedConv = spec.gated ? 2 * paddedChannels : paddedChannels;
+    const int paddedConv = shape.gated ? 2 * paddedChannels : paddedChannels;
 
-    array.rechannelByRow = byRow (array.rechannelWeights, channels, spec.inputSize, paddedChannels, same);
-    array.headByRow = byRow (array.headWeights, spec.headSize, channels, array.paddedHead, same);
+    array.rechannelByRow = byRow (array.rechannelWeights, channels, shape.inputSize, paddedChannels, same);
+    array.headByRow = byRow (array.headWeights, shape.headSize, channels, array.paddedHead, same);
     array.headBiasPadded = padded (array.headBias, array.paddedHead, same);
     for (auto& layer : array.layers)
     {
@@ -220,8 +220,8 @@ void WaveNetModel::rewindHistory() noexcept
     for (auto& array : arrays)
         for (auto& layer : array.layers)
         {
-            const int kept = history (array.spec, layer.dilation);
-            for (int c = 0; c < array.spec.channels; ++c)
+            const int kept = history (array.shape, layer.dilation);
+            for (int c = 0; c < array.shape.channels; ++c)
             {
                 float* const row = layerRow (layer, c);
                 std::memmove (row + longestHistory - kept, row + position - kept, (size_t) kept * sizeof (float));
@@ -266,8 +266,8 @@ void WaveNetModel::processChunk (const float* input, float* output, int count, c
 void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table) noexcept
 {
     auto& array = arrays[index];
-    const auto& spec = array.spec;
-    const int channels = spec.channels, outputs = convOutputs (spec), taps = spec.kernelSize;
+    const auto& shape = array.shape;
+    const int channels = shape.channels, outputs = convOutputs (shape), taps = shape.kernelSize;
     const bool finalArray = index + 1 == arrays.size();
     const auto chunkRow = [] (std::vector<float>& rows, int row) { return rows.data() + (size_t) row * chunkFrames; };
 
@@ -275,13 +275,13 @@ void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table)
     if (index == 0)
         inRows[0] = condition.data();
     else
-        for (int i = 0; i < spec.inputSize; ++i)
+        for (int i = 0; i < shape.inputSize; ++i)
             inRows[(size_t) i] = chunkRow (arrays[index - 1].output, i);
 
     for (int c = 0; c < channels; ++c)
         outRows[(size_t) c] = layerRow (array.layers.front(), c) + position;
     table.matrixProduct (outRows.data(), nullptr, zeros.data(), array.rechannelWeights.data(), channels,
-                            inRows.data(), spec.inputSize, frames);
+                            inRows.data(), shape.inputSize, frames);
 
     if (index == 0)
         std::fill (array.headSum.begin(), array.headSum.end(), 0.0f);
@@ -294,19 +294,19 @@ void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table)
         for (int c = 0; c < channels; ++c)
             for (int k = 0; k < taps; ++k)
                 inRows[(size_t) (c * taps + k)] = layerRow (layer, c) + position - (taps - 1 - k) * layer.dilation;
-        for (int c = 0; c < spec.conditionSize; ++c)
+        for (int c = 0; c < shape.conditionSize; ++c)
             inRows[(size_t) (channels * taps + c)] = condition.data();
         for (int o = 0; o < outputs; ++o)
             outRows[(size_t) o] = chunkRow (array.activations, o);
-        const int convRows = channels * taps + spec.conditionSize;
-        if (spec.gated)
+        const int convRows = channels * taps + shape.conditionSize;
+        if (shape.gated)
         {
             table.matrixProduct (outRows.data(), nullptr, layer.convBias.data(), layer.convWeights.data(), outputs,
                                     inRows.data(), convRows, frames);
             for (int c = 0; c < channels; ++c)
             {
                 float* const row = chunkRow (array.activations, c);
-                table.activateGated (row, chunkRow (array.activations, channels + c), frames, spec.activation);
+                table.activateGated (row, chunkRow (array.activations, channels + c), frames, shape.activation);
                 table.accumulate (chunkRow (array.headSum, c), row, frames);
             }
         }
@@ -315,7 +315,7 @@ void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table)
             for (int c = 0; c < channels; ++c)
                 headRows[(size_t) c] = chunkRow (array.headSum, c);
             table.convolveActivate (outRows.data(), headRows.data(), layer.convBias.data(), layer.convWeights.data(),
-                                       outputs, inRows.data(), convRows, frames, spec.activation);
+                                       outputs, inRows.data(), convRows, frames, shape.activation);
         }
 
         // The last array's last layer feeds nothing but the head.
@@ -332,13 +332,13 @@ void WaveNetModel::runArray (size_t index, int frames, const KernelTable& table)
                                 inRows.data(), channels, frames);
     }
 
-    for (int h = 0; h < spec.headSize; ++h)
+    for (int h = 0; h < shape.headSize; ++h)
     {
         outRows[(size_t) h] = chunkRow (array.headOutput, h);
     }
     for (int c = 0; c < channels; ++c)
         inRows[(size_t) c] = chunkRow (array.headSum, c);
-    table.matrixProduct (outRows.data(), nullptr, array.headBias.data(), array.headWeights.data(), spec.headSize,
+    table.matrixProduct (outRows.data(), nullptr, array.headBias.data(), array.headWeights.data(), shape.headSize,
                             inRows.data(), channels, frames);
 }
 } // namespace Vantor::UserModels
@@ -356,12 +356,12 @@ float WaveNetModel::processFrame (float input) noexcept
     for (size_t index = 0; index < arrays.size(); ++index)
     {
         auto& array = arrays[index];
-        const auto& spec = array.spec;
-        const int channels = spec.channels, taps = spec.kernelSize, paddedChannels = array.paddedChannels;
+        const auto& shape = array.shape;
+        const int channels = shape.channels, taps = shape.kernelSize, paddedChannels = array.paddedChannels;
         const bool finalArray = index + 1 == arrays.size();
 
         table.frameProduct (frameResidual.data(), zeros.data(), array.rechannelByRow.data(), paddedChannels, arrayInput,
-                            spec.inputSize);
+                            shape.inputSize);
         if (index == 0)
             std::fill (frameHead.begin(), frameHead.end(), 0.0f);
         else
@@ -375,16 +375,16 @@ float WaveNetModel::processFrame (float input) noexcept
             for (int c = 0; c < channels; ++c)
                 for (int k = 0; k < taps; ++k)
                     frameInputs[(size_t) (c * taps + k)] = layerRow (layer, c)[position - (taps - 1 - k) * layer.dilation];
-            for (int c = 0; c < spec.conditionSize; ++c)
+            for (int c = 0; c < shape.conditionSize; ++c)
                 frameInputs[(size_t) (channels * taps + c)] = sample;
 
-            const int paddedConv = spec.gated ? 2 * paddedChannels : paddedChannels;
+            const int paddedConv = shape.gated ? 2 * paddedChannels : paddedChannels;
             table.frameProduct (frameSums.data(), layer.convBiasPadded.data(), layer.convByRow.data(), paddedConv,
-                                frameInputs.data(), channels * taps + spec.conditionSize);
-            if (spec.gated)
-                table.activateGated (frameSums.data(), frameSums.data() + paddedChannels, paddedChannels, spec.activation);
+                                frameInputs.data(), channels * taps + shape.conditionSize);
+            if (shape.gated)
+                table.activateGated (frameSums.data(), frameSums.data() + paddedChannels, paddedChannels, shape.activation);
             else
-                table.activate (frameSums.data(), paddedChannels, spec.activation);
+                table.activate (frameSums.data(), paddedChannels, shape.activation);
             table.accumulate (frameHead.data(), frameSums.data(), paddedChannels);
 
             if (l + 1 == array.layers.size() && finalArray)

@@ -10,7 +10,7 @@ namespace Vantor::UserModels
 // One layer array of a first-generation WaveNet capture: a 1x1 "rechannel"
 // from the array's input to its channels, a stack of dilated layers, and a 1x1
 // "head rechannel" from the sum of the layers' activations to headSize rows.
-struct WaveNetLayerArraySpec
+struct WaveNetLayerArrayShape
 {
     int inputSize = 1;
     int conditionSize = 1;
@@ -25,7 +25,7 @@ struct WaveNetLayerArraySpec
 
 // How many weights a file of these arrays holds, the trailing head scale
 // included. The sizes must already be checked to be small (NamFileReader).
-size_t countWaveNetWeights (const std::vector<WaveNetLayerArraySpec>& arrays) noexcept;
+size_t countWaveNetWeights (const std::vector<WaveNetLayerArrayShape>& arrays) noexcept;
 
 // The network of a .nam WaveNet, run a block at a time. Every layer's input is
 // kept with its own history (what its dilated taps reach back to), one row per
@@ -51,7 +51,7 @@ public:
     // weights in the file's order, exactly countWaveNetWeights (arrays) of
     // them, and arrays checked to chain (see NamFileReader). Allocates every
     // buffer; process never does.
-    WaveNetModel (std::vector<WaveNetLayerArraySpec> arrays, const std::vector<float>& weights, KernelChoice kernel);
+    WaveNetModel (std::vector<WaveNetLayerArrayShape> arrays, const std::vector<float>& weights, KernelChoice kernel);
 
     // Any count; the model's state carries over from call to call.
     void process (const float* input, float* output, int count) noexcept;
@@ -80,7 +80,7 @@ private:
 
     struct LayerArray
     {
-        WaveNetLayerArraySpec spec;
+        WaveNetLayerArrayShape shape;
         std::vector<float> rechannelWeights; // [channels][input rows]
         std::vector<float> headWeights;      // [head rows][channels]
         std::vector<float> headBias;
