@@ -154,7 +154,7 @@ PartitionedConvolver::PartitionedConvolver (const float* response, int length)
     }
 
     ringSize = 2 * largestInUse;
-    ring.assign ((size_t) (2 * ringSize), 0.0f);
+    ring = allocateFloats (2 * ringSize);
     reset();
 }
 
@@ -162,7 +162,7 @@ PartitionedConvolver::~PartitionedConvolver() = default;
 
 void PartitionedConvolver::reset() noexcept
 {
-    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (ring.get(), ring.get() + 2 * ringSize, 0.0f);
     for (auto& stage : stages)
         stage->reset();
     samplesHeard = 0;
@@ -179,9 +179,9 @@ void PartitionedConvolver::process (const float* input, float* output, int numSa
         const auto chunk = std::min (numSamples, headTaps - intoTick);
         const auto writePosition = (int) (samplesHeard % ringSize);
 
-        std::copy (input, input + chunk, ring.begin() + writePosition);
-        std::copy (input, input + chunk, ring.begin() + writePosition + ringSize);
-        const auto* newest = ring.data() + ringSize + writePosition;
+        std::copy (input, input + chunk, ring.get() + writePosition);
+        std::copy (input, input + chunk, ring.get() + writePosition + ringSize);
+        const auto* newest = ring.get() + ringSize + writePosition;
 
         // The input is in the ring now, so writing the output may overwrite it.
         juce::FloatVectorOperations::clear (output, chunk);
@@ -207,7 +207,7 @@ void PartitionedConvolver::tick() noexcept
     for (auto& stage : stages)
     {
         if (samplesHeard % stage->size == 0)
-            stage->boundary (ring.data() + ringSize + writeEnd - 2 * stage->size);
+            stage->boundary (ring.get() + ringSize + writeEnd - 2 * stage->size);
         else
             stage->spreadWork();
     }

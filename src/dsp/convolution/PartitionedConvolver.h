@@ -50,9 +50,10 @@ private:
 
     // The recent input, each sample written twice (at i and i + ringSize), so
     // any stretch of up to ringSize samples ending at the write position is
-    // contiguous.
+    // contiguous. The stages transform stretches of it in place of the
+    // arrays their plans were made on, so it comes from FFTW's allocator.
     int ringSize = 0;
-    std::vector<float> ring;
+    FftwFloats ring;
     std::int64_t samplesHeard = 0;
 };
 } // namespace Vantor
