@@ -20,22 +20,8 @@ juce::String fileProblem (const juce::String& path, const juce::String& reason)
 }
 } // namespace
 
-AmpModelLoader::AmpModelLoader()
-{
-    task.emplace (*worker,
-                  [this]
-                  {
-                      const auto requested = requestedPasses.load();
-                      runPass();
-                      finishedPasses.store (requested);
-                      passFinished.signal();
-                  });
-}
-
-AmpModelLoader::~AmpModelLoader()
-{
-    task.reset();
-}
+AmpModelLoader::AmpModelLoader() = default;
+AmpModelLoader::~AmpModelLoader() = default;
 
 juce::String AmpModelLoader::hashOf (const void* data, size_t size)
 {
@@ -55,9 +41,7 @@ void AmpModelLoader::request (const juce::String& path, const juce::String& expe
         requestRestores = restoring;
         ++requests;
     }
-    requestedPasses.fetch_add (1);
-    if (task.has_value())
-        task->request();
+    passes.request();
 }
 
 juce::String AmpModelLoader::getRequestedPath() const
@@ -74,15 +58,7 @@ AmpModelLoader::Status AmpModelLoader::getStatus() const
 
 bool AmpModelLoader::waitForRequested (int timeoutMilliseconds)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-    while (finishedPasses.load() != requestedPasses.load())
-    {
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-        if (elapsed >= timeoutMilliseconds)
-            return false;
-        passFinished.wait (juce::jmin (timeoutMilliseconds - elapsed, 50));
-    }
-    return true;
+    return passes.waitForRequested (timeoutMilliseconds);
 }
 
 void AmpModelLoader::setProcessing (double sampleRate, int maximumBlockSize, int channels, int minimumLatencySamples)
@@ -128,9 +104,7 @@ bool AmpModelLoader::tryRetire (std::unique_ptr<ModelEngine>& engine) noexcept
     }
     if (engine != nullptr)
         return false;
-    requestedPasses.fetch_add (1);
-    if (task.has_value())
-        task->request();
+    passes.request();
     return true;
 }
 

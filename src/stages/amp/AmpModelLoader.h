@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/BackgroundWorker.h"
+#include "core/CountedTask.h"
 #include "dsp/neural/user/ModelEngine.h"
 
 // Reads the model file the amp is asked to play on the process's shared
@@ -68,7 +69,7 @@ public:
 
     // Cancels a queued pass and waits for one under way; nothing is read and
     // the callback is not called after it.
-    void stop() { task.reset(); }
+    void stop() { passes.stop(); }
 
     // A content hash of a model file's bytes (64-bit FNV-1a as 16 hex digits).
     static juce::String hashOf (const void* data, size_t size);
@@ -142,13 +143,10 @@ private:
     std::optional<Handover> pending;
     std::array<std::unique_ptr<Vantor::UserModels::ModelEngine>, 4> retired;
 
-    std::atomic<juce::uint32> requestedPasses { 0 }, finishedPasses { 0 };
-    juce::WaitableEvent passFinished;
-
     // Last: cancelled, and a pass of its own waited for, before anything
     // the pass uses goes away.
     juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
-    std::optional<Vantor::BackgroundWorker::Task> task;
+    Vantor::CountedTask passes { *worker, [this] { runPass(); } };
 
     JUCE_DECLARE_NON_COPYABLE (AmpModelLoader)
 };

@@ -4,19 +4,11 @@
 ImpulseResponseLoader::ImpulseResponseLoader (StatusCallback onStatusChanged)
     : statusChanged (std::move (onStatusChanged))
 {
-    reloadTask.emplace (*worker,
-                        [this]
-                        {
-                            const auto requested = requestedReloads.load();
-                            runReloadPass();
-                            finishedReloads.store (requested);
-                            reloadFinished.signal();
-                        });
 }
 
 ImpulseResponseLoader::~ImpulseResponseLoader() = default;
 
-void ImpulseResponseLoader::stop() { reloadTask.reset(); }
+void ImpulseResponseLoader::stop() { reloads.stop(); }
 
 bool ImpulseResponseLoader::setExternalPath (bool leftSide, const juce::String& fullPath)
 {
@@ -65,22 +57,12 @@ void ImpulseResponseLoader::request (int leftChoice, int rightChoice) noexcept
     // selected when the reload was asked for.
     leftChoiceToLoad.store (leftChoice);
     rightChoiceToLoad.store (rightChoice);
-    requestedReloads.fetch_add (1);
-    if (reloadTask.has_value())
-        reloadTask->request();
+    reloads.request();
 }
 
 bool ImpulseResponseLoader::waitForRequested (int timeoutMilliseconds)
 {
-    const auto start = juce::Time::getMillisecondCounter();
-    while (finishedReloads.load() != requestedReloads.load())
-    {
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-        if (elapsed >= timeoutMilliseconds)
-            return false;
-        reloadFinished.wait (juce::jmin (timeoutMilliseconds - elapsed, 50));
-    }
-    return true;
+    return reloads.waitForRequested (timeoutMilliseconds);
 }
 
 void ImpulseResponseLoader::runReloadPass()

@@ -11,6 +11,7 @@
 #include "ImpulseResponseReader.h"
 #include "PreparedResponse.h"
 #include "core/BackgroundWorker.h"
+#include "core/CountedTask.h"
 
 // Reads the responses both cabinet paths asked for on the process's shared
 // background worker and hands them to the audio thread.
@@ -91,7 +92,7 @@ public:
     void request (int leftChoice, int rightChoice) noexcept;
 
     // Whether something requested has not been read yet. Any thread, no lock.
-    bool isReading() const noexcept { return finishedReloads.load() != requestedReloads.load(); }
+    bool isReading() const noexcept { return reloads.isBusy(); }
 
     // Waits until everything requested so far has been read. Returns false
     // if that took longer than the timeout.
@@ -173,15 +174,12 @@ private:
     std::atomic<double> processingRate { 44100.0 };
     std::atomic<int> processingChannels { 2 };
 
-    std::atomic<juce::uint32> requestedReloads { 0 }, finishedReloads { 0 };
-    juce::WaitableEvent reloadFinished;
-
     ImpulseResponseReader reader;
 
     // Last: cancelled, and a read of its own waited for, before anything the
     // read uses goes away.
     juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
-    std::optional<Vantor::BackgroundWorker::Task> reloadTask;
+    Vantor::CountedTask reloads { *worker, [this] { runReloadPass(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponseLoader)
 };
