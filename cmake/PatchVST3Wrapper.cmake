@@ -22,23 +22,14 @@
 # Configuring fails if the framework's file no longer matches, so a newer
 # framework cannot silently drop the patch.
 
+include(${CMAKE_CURRENT_LIST_DIR}/WrapperPatch.cmake)
+
 function(vantor_patch_vst3_wrapper)
     if(NOT TARGET juce_audio_plugin_client_VST3)
         return()
     endif()
 
-    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    set(original_unit "")
-    foreach(source IN LISTS sources)
-        if(source MATCHES "/juce_audio_plugin_client_VST3\\.cpp$")
-            set(original_unit "${source}")
-        endif()
-    endforeach()
-    if(original_unit STREQUAL "")
-        message(FATAL_ERROR "VST3 wrapper patch: the framework's VST3 client source was not found")
-    endif()
-
-    get_filename_component(client_dir "${original_unit}" DIRECTORY)
+    vantor_find_client_unit(VST3 original_unit client_dir)
     set(wrapper "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
     file(READ "${wrapper}" text)
     set(patched "${text}")
@@ -58,20 +49,13 @@ function(vantor_patch_vst3_wrapper)
             // Vantor patch: a copy allocated on the audio thread every block.
             const auto& mapping = map[busIndex];
 ]=])
-    string(FIND "${common_text}" "${mapping_before}" position)
-    if(position EQUAL -1)
-        message(FATAL_ERROR "VST3 wrapper patch: 'mapping' no longer matches ${common}")
-    endif()
-    string(REPLACE "${mapping_before}" "${mapping_after}" common_text "${common_text}")
+    vantor_replace_exactly(common_text "${mapping_before}" "${mapping_after}" "VST3 wrapper patch: 'mapping' no longer matches ${common}")
     file(WRITE "${out_dir}/juce_VST3Common_patched.h" "${common_text}")
 
     set(include_before "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n")
     set(include_after "#include \"${out_dir}/juce_VST3Common_patched.h\"\n")
-    string(FIND "${patched}" "${include_before}" position)
-    if(position EQUAL -1)
-        message(FATAL_ERROR "VST3 wrapper patch: the include of juce_VST3Common.h no longer matches ${wrapper}")
-    endif()
-    string(REPLACE "${include_before}" "${include_after}" patched "${patched}")
+    vantor_replace_exactly(patched "${include_before}" "${include_after}"
+                           "VST3 wrapper patch: the include of juce_VST3Common.h no longer matches ${wrapper}")
 
     set(trailer_before [=[
                 privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
@@ -187,11 +171,7 @@ function(vantor_patch_vst3_wrapper)
 ]=])
 
     foreach(part trailer tree checker switch)
-        string(FIND "${patched}" "${${part}_before}" position)
-        if(position EQUAL -1)
-            message(FATAL_ERROR "VST3 wrapper patch: '${part}' no longer matches ${wrapper}")
-        endif()
-        string(REPLACE "${${part}_before}" "${${part}_after}" patched "${patched}")
+        vantor_replace_exactly(patched "${${part}_before}" "${${part}_after}" "VST3 wrapper patch: '${part}' no longer matches ${wrapper}")
     endforeach()
 
     file(WRITE "${out_dir}/juce_VST3_Wrapper_patched.cpp" "${patched}")
@@ -202,8 +182,6 @@ function(vantor_patch_vst3_wrapper)
          "#define JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS 0\n"
          "#include \"juce_VST3_Wrapper_patched.cpp\"\n")
 
-    list(REMOVE_ITEM sources "${original_unit}")
-    list(APPEND sources "${out_dir}/juce_audio_plugin_client_VST3.cpp")
-    set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${sources}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper}" "${common}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    vantor_use_patched_client_unit(VST3 "${original_unit}" "${out_dir}/juce_audio_plugin_client_VST3.cpp"
+                                   "${wrapper}" "${common}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()
