@@ -9,7 +9,7 @@ import json
 SAMPLE_RATE_HZ = 48000
 FULL_LENGTH_S = 180.0
 # Below this the sweeps, noise and guitar have no room left.
-SHORTEST_LENGTH_S = 14.0
+SHORTEST_LENGTH_S = 16.0
 
 BLIP_LENGTH_SAMPLES = 1024
 BLIPS_PER_GROUP = 4
@@ -43,7 +43,7 @@ def _clamp(value, low, high):
 def segment_lengths(total_s):
     """(name, seconds) in playing order; they add up to total_s."""
     rest = total_s - FIXED_S
-    validation = _clamp(rest * 0.047, 1.0, 8.0)
+    validation = _clamp(rest * 0.047, 2.0, 8.0)
     sweep = _clamp(rest * 0.0174, 0.25, 3.0)
     noise = _clamp(rest * 0.0174, 0.25, 3.0)
     sweeps = len(SWEEP_PEAKS_DBFS) * (sweep + SWEEP_GAP_S)

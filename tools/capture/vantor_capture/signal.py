@@ -21,6 +21,8 @@ NOISE_HIGH_HZ = 12000.0
 NOISE_SEED = 11
 BURST_SEED = 12
 VALIDATION_SEED = 100
+# No silences: every moment of the validation pass tells the two passes apart.
+VALIDATION_MIX = "chug=1,chords=1,lead=1,arp=0.6,silence=0"
 VALIDATION_PEAKS_DBFS = (-14.0, -1.0)
 # (seed, style weights, peak range in dBFS): an all-round part, hard-picked
 # chugs, quiet chords and arpeggios, a lead; so the model hears the whole
@@ -98,7 +100,7 @@ def render(layout):
     chirp = blip(fs)
     for start in layout.blip_starts("start") + layout.blip_starts("end"):
         x[start:start + len(chirp)] = chirp
-    validation = guitar(layout.segments["validation-start"][1], fs, VALIDATION_SEED, "", VALIDATION_PEAKS_DBFS)
+    validation = guitar(layout.segments["validation-start"][1], fs, VALIDATION_SEED, VALIDATION_MIX, VALIDATION_PEAKS_DBFS)
     x[layout.span("validation-start")] = validation
     x[layout.span("validation-end")] = validation
     sweep_gap = int(round(lay.SWEEP_GAP_S * fs))
