@@ -10,7 +10,7 @@ try:
     import numpy  # noqa: F401
     import scipy  # noqa: F401
 except ImportError as error:
-    print("skipped: the capture tests need NumPy and SciPy (%s); `make tools-deps` installs them" % error)
+    print("skipped: the capture tests need NumPy and SciPy (%s); `make test` and `make tools-deps` install them" % error)
     sys.exit(SKIPPED)
 
 here = os.path.dirname(os.path.abspath(__file__))

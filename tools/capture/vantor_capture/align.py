@@ -6,6 +6,8 @@ through the lags of the start and end groups gives the latency (its value at
 the signal's first sample) and the clock drift (its slope): a recorder whose
 clock runs fast by d takes (1 + d) samples for each one played.
 """
+import functools
+
 import numpy as np
 
 from . import layout as lay
@@ -24,6 +26,7 @@ MIN_BLIP_MATCH = 0.25
 # The blips of one group lie on one line within this (samples).
 MAX_BLIP_SCATTER_SAMPLES = 2.0
 INTERPOLATION_HALF_TAPS = 24
+INTERPOLATION_PHASES = 4096
 
 
 class AlignError(Exception):
@@ -125,19 +128,29 @@ def align(signal, recording, layout):
     return Alignment(float(intercept), float(slope), polarity, found)
 
 
+@functools.lru_cache(maxsize=None)
+def _kernel_table():
+    """The Hann-windowed sinc at INTERPOLATION_PHASES fractions: [phase, tap]."""
+    half = INTERPOLATION_HALF_TAPS
+    frac = np.arange(INTERPOLATION_PHASES + 1)[:, None] / INTERPOLATION_PHASES
+    distance = np.arange(-half + 1, half + 1)[None, :] - frac
+    return np.sinc(distance) * (0.5 + 0.5 * np.cos(np.pi * np.clip(distance / half, -1.0, 1.0)))
+
+
 def interpolate(x, positions):
-    """x read at fractional positions (band-limited: Hann-windowed sinc); zero outside x."""
+    """x read at fractional positions (band-limited), zero outside x. The
+    fraction is taken to 1/INTERPOLATION_PHASES of a sample: a timing error
+    of 1e-4 samples, far below what any check or comparison can see."""
     positions = np.asarray(positions, dtype=np.float64)
     half = INTERPOLATION_HALF_TAPS
     pad = 2 * half + 2
     base = np.clip(np.floor(positions), -half - 1, len(x) + half).astype(np.int64)
-    frac = positions - base
+    phase = np.clip(np.round((positions - base) * INTERPOLATION_PHASES), 0, INTERPOLATION_PHASES).astype(np.int64)
+    table = _kernel_table()
     padded = np.concatenate([np.zeros(pad), np.asarray(x, dtype=np.float64), np.zeros(pad)])
     out = np.zeros(len(positions))
-    for tap in range(-half + 1, half + 1):
-        distance = tap - frac
-        weight = np.sinc(distance) * (0.5 + 0.5 * np.cos(np.pi * np.clip(distance / half, -1.0, 1.0)))
-        out += weight * padded[base + tap + pad]
+    for index, tap in enumerate(range(-half + 1, half + 1)):
+        out += table[phase, index] * padded[base + tap + pad]
     return out
 
 
