@@ -14,6 +14,7 @@ except ImportError as error:
     sys.exit(SKIPPED)
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(here))
 suite = unittest.defaultTestLoader.discover(here, top_level_dir=here)
 result = unittest.TextTestRunner(verbosity=2).run(suite)
 sys.exit(0 if result.wasSuccessful() else 1)

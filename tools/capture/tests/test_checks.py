@@ -104,15 +104,18 @@ class Checks(unittest.TestCase):
         self.assertEqual(report.failures, [])
         self.assertEqual([name for name, _ in report.warnings], ["polarity"])
 
-    def test_a_float_recording_over_full_scale_is_clipping_only_past_one(self):
+    def test_clipping_is_found_in_integer_and_float_files(self):
+        # A float file holds what the converter gave (stopped at full scale)
+        # or gain added after it (past full scale): both are clipping.
         signal, layout = fixtures.short_signal()
         loud = 2.0 * good(signal, layout)
-        self.assertIn("clipping", self.run_check(np.clip(loud, -1.0, 1.0)).names())
-        report = checks.check(signal, fixtures.RATE_HZ, fixtures.as_audio(loud, integer_bits=0), layout)
-        self.assertIn("clipping", report.names())
-        report = checks.check(signal, fixtures.RATE_HZ,
-                              fixtures.as_audio(np.clip(loud, -1.0, 1.0), integer_bits=0), layout)
-        self.assertNotIn("clipping", report.names())
+        for name, y, bits, clips in (("integer at full scale", np.clip(loud, -1.0, 1.0), 24, True),
+                                     ("float at full scale", np.clip(loud, -1.0, 1.0), 0, True),
+                                     ("float past full scale", loud, 0, True),
+                                     ("float peaking at -1 dBFS", loud * 0.891 / np.max(np.abs(loud)), 0, False)):
+            with self.subTest(recording=name):
+                report = checks.check(signal, fixtures.RATE_HZ, fixtures.as_audio(y, integer_bits=bits), layout)
+                self.assertEqual("clipping" in report.names(), clips)
 
     def test_the_layout_is_the_signal(self):
         signal, layout = fixtures.short_signal()

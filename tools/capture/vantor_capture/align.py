@@ -97,7 +97,8 @@ def align(signal, recording, layout):
                                      MAX_LATENCY_SAMPLES + SEARCH_MARGIN_SAMPLES)
         if match < MIN_BLIP_MATCH:
             raise AlignError("start blips not found within %d samples: the recording must start where playback "
-                             "starts (export it from the same position as the signal)" % MAX_LATENCY_SAMPLES)
+                             "starts (export it from the same position as the signal), at the signal's sample "
+                             "rate" % MAX_LATENCY_SAMPLES)
         found.append((start, lag))
         signs.append(sign)
     first_lags = np.array([lag for _, lag in found])

@@ -75,14 +75,15 @@ class Report:
         return out
 
 
-def _levels(report, x, integer_bits, layout):
+def _levels(report, x):
     peak = float(np.max(np.abs(x))) if len(x) else 0.0
     if db(peak) < SILENT_PEAK_DBFS:
         report.fail("silent", "nothing was recorded (peak %.0f dBFS): arm the track that records the amp's "
                     "output and check the input the amp or re-amp return is plugged into" % db(peak))
         return False
-    clipped = int(np.count_nonzero(np.abs(x) >= CLIP_LEVEL)) if integer_bits else int(np.count_nonzero(
-        np.abs(x) > 1.0))
+    # The same for float files: the converter stops at full scale whatever
+    # format the program stores, and past it only gain added afterwards goes.
+    clipped = int(np.count_nonzero(np.abs(x) >= CLIP_LEVEL))
     if clipped > CLIPPED_SAMPLES_ALLOWED:
         report.fail("clipping", "%d samples at full scale: turn the interface's input gain down until the "
                     "loudest part peaks near %.0f dBFS" % (clipped, TARGET_PEAK_DBFS))
@@ -144,7 +145,7 @@ def check(signal, signal_rate, recording_audio, layout):
         report.warn("channels", "the recording has %d channels; only the first is used"
                     % recording_audio.channels)
     x = recording_audio.mono
-    if not _levels(report, x, recording_audio.integer_bits, layout):
+    if not _levels(report, x):
         return report
     if not _length(report, x, layout, signal_rate):
         return report

@@ -48,7 +48,10 @@ def _load_signal(path, layout_path):
 
 def cmd_signal(args):
     from . import signal as sig
-    layout = lay.build(args.seconds)
+    try:
+        layout = lay.build(args.seconds)
+    except ValueError as error:
+        raise UsageError(str(error))
     x = sig.render(layout)
     audio.write_wav24(args.output, x, layout.sample_rate)
     layout_path = lay.path_beside(args.output)
