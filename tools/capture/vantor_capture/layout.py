@@ -66,10 +66,14 @@ def segment_lengths(total_s):
 
 
 class Layout:
-    def __init__(self, sample_rate, segments):
+    def __init__(self, sample_rate, segments, blips=None):
         self.sample_rate = sample_rate
         self.segments = segments  # name -> (start, length) in samples
         self.order = list(segments)
+        spacing = int(round(BLIP_SPACING_S * sample_rate))
+        # group ("start", "end") -> first sample of each blip
+        self.blips = blips or {group: [self.start("blips-" + group) + i * spacing for i in range(BLIPS_PER_GROUP)]
+                               for group in ("start", "end")}
 
     @property
     def length(self):
@@ -88,9 +92,7 @@ class Layout:
         return slice(start, start + length)
 
     def blip_starts(self, group):
-        start = self.start("blips-" + group)
-        spacing = int(round(BLIP_SPACING_S * self.sample_rate))
-        return [start + i * spacing for i in range(BLIPS_PER_GROUP)]
+        return list(self.blips[group])
 
     def to_json(self):
         return {
@@ -130,8 +132,11 @@ def load(path):
         doc = json.load(f)
     if doc.get("format") != LAYOUT_FORMAT:
         raise ValueError("%s is not a capture signal layout" % path)
+    if int(doc.get("blip_length", -1)) != BLIP_LENGTH_SAMPLES:
+        raise ValueError("%s: blips of another length than this program finds" % path)
     segments = {s["name"]: (int(s["start"]), int(s["length"])) for s in doc["segments"]}
-    return Layout(int(doc["sample_rate"]), segments)
+    blips = {group: [int(p) for p in doc["blips"][group]] for group in ("start", "end")}
+    return Layout(int(doc["sample_rate"]), segments, blips)
 
 
 def path_beside(signal_path):
