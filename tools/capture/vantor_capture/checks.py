@@ -111,7 +111,7 @@ def _length(report, recording, layout, rate):
     return True
 
 
-def _ring_out(report, signal, recording, layout, alignment):
+def _ring_out(report, recording, layout, alignment):
     rate = layout.sample_rate
     floor = rms(recording[:max(layout.blip_starts("start")[0] - 1, 1)])
     start = layout.end("burst") + int(RING_OUT_FROM_S * rate)
@@ -123,7 +123,7 @@ def _ring_out(report, signal, recording, layout, alignment):
                     "switch off delay, reverb and any other time-based effect and record again" % above)
 
 
-def _validation(report, signal, recording, layout, alignment):
+def _validation(report, recording, layout, alignment):
     first = al.aligned(recording, alignment, *layout.segments["validation-start"])
     second = al.aligned(recording, alignment, *layout.segments["validation-end"])
     report.validation_esr = esr(first, second)
@@ -164,6 +164,6 @@ def check(signal, signal_rate, recording_audio, layout):
     if alignment.polarity < 0:
         report.warn("polarity", "the recording is inverted (the device or a cable flips polarity); a model "
                     "learns it as it is")
-    _ring_out(report, signal, x, layout, alignment)
-    _validation(report, signal, x, layout, alignment)
+    _ring_out(report, x, layout, alignment)
+    _validation(report, x, layout, alignment)
     return report
