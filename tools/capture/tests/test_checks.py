@@ -4,7 +4,7 @@ import unittest
 import numpy as np
 
 import fixtures
-from vantor_capture import checks, layout as lay
+from vantor_capture import audio, checks, layout as lay
 
 LATENCY = 321
 
@@ -57,6 +57,24 @@ def echo(signal, layout):
     return fixtures.record(0.7 * out, LATENCY)
 
 
+def clock_off(signal, layout):
+    # A recorder on its own clock, 150 ppm fast.
+    from scipy import signal as sp
+    return fixtures.record(sp.resample_poly(fixtures.amp(signal), 20003, 20000), LATENCY)
+
+
+def started_late(signal, layout):
+    # Recording started a second after playback: the start blips are gone.
+    return good(signal, layout)[fixtures.RATE_HZ:]
+
+
+def edited(signal, layout):
+    # 2,000 samples cut out of the guitar: the end blips come early.
+    y = good(signal, layout)
+    cut = layout.start("guitar") + 1000
+    return np.concatenate([y[:cut], y[cut + 2000:]])
+
+
 # (name, recording, rate the file says, the check that must fire)
 FAULTS = [
     ("clipped", clipped, fixtures.RATE_HZ, "clipping"),
@@ -68,6 +86,9 @@ FAULTS = [
     ("silent", silent, fixtures.RATE_HZ, "silent"),
     ("knob moved", knob_moved, fixtures.RATE_HZ, "inconsistent"),
     ("echo", echo, fixtures.RATE_HZ, "time-effect"),
+    ("clock 150 ppm off", clock_off, fixtures.RATE_HZ, "drift"),
+    ("started late", started_late, fixtures.RATE_HZ, "alignment"),
+    ("edited", edited, fixtures.RATE_HZ, "alignment"),
 ]
 
 
@@ -116,6 +137,17 @@ class Checks(unittest.TestCase):
             with self.subTest(recording=name):
                 report = checks.check(signal, fixtures.RATE_HZ, fixtures.as_audio(y, integer_bits=bits), layout)
                 self.assertEqual("clipping" in report.names(), clips)
+
+    def test_the_take_is_found_on_either_channel_of_a_stereo_file(self):
+        signal, layout = fixtures.short_signal()
+        y = good(signal, layout)
+        for channel in (0, 1):
+            with self.subTest(channel=channel):
+                frames = np.zeros((len(y), 2))
+                frames[:, channel] = y
+                report = checks.check(signal, fixtures.RATE_HZ, audio.Audio(frames, fixtures.RATE_HZ, 2, 24), layout)
+                self.assertEqual(report.failures, [])
+                self.assertEqual([name for name, _ in report.warnings], ["channels"])
 
     def test_the_layout_is_the_signal(self):
         signal, layout = fixtures.short_signal()

@@ -25,6 +25,13 @@ class Audio:
     def mono(self):
         return self.samples[:, 0]
 
+    def recorded_channel(self):
+        """(index, samples) of the loudest channel: a stereo export of a mono
+        input often holds the take on one side and silence on the other."""
+        energy = np.sum(np.square(self.samples), axis=0)
+        index = int(np.argmax(energy)) if len(energy) else 0
+        return index, self.samples[:, index]
+
 
 def _chunks(data):
     at = 12

@@ -141,10 +141,10 @@ def check(signal, signal_rate, recording_audio, layout):
         report.fail("sample-rate", "the recording is at %d Hz, the signal at %d Hz: set the project and the "
                     "interface to %d Hz and record again" % (recording_audio.sample_rate, signal_rate, signal_rate))
         return report
+    channel, x = recording_audio.recorded_channel()
     if recording_audio.channels > 1:
-        report.warn("channels", "the recording has %d channels; only the first is used"
-                    % recording_audio.channels)
-    x = recording_audio.mono
+        report.warn("channels", "the recording has %d channels; channel %d, the loudest, is used"
+                    % (recording_audio.channels, channel + 1))
     if not _levels(report, x):
         return report
     if not _length(report, x, layout, signal_rate):

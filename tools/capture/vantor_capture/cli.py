@@ -84,10 +84,11 @@ def cmd_compare(args):
         rate = cmp.model_rate(document)
         if rate and int(rate) != layout.sample_rate:
             print("warning: the model was made at %s Hz, the signal is at %d Hz" % (rate, layout.sample_rate))
-        alignment = al.align(signal, recording.mono, layout)
+        _, take = recording.recorded_channel()
+        alignment = al.align(signal, take, layout)
         print("latency: %d samples, drift: %+.1f ppm" % (alignment.latency_samples, alignment.drift_ppm))
         for segment in ("validation-start", "validation-end"):
-            value = cmp.compare(document, signal, recording.mono, layout, alignment, segment, args.knob)
+            value = cmp.compare(document, signal, take, layout, alignment, segment, args.knob)
             print("ESR on %s: %.4g (%.1f dB)" % (segment, value, 10 * np.log10(max(value, 1e-30))))
     except (cmp.ModelError, al.AlignError) as error:
         raise UsageError(str(error))
