@@ -18,6 +18,13 @@ endif()
 
 install(TARGETS vantor-render RUNTIME DESTINATION bin COMPONENT programs)
 install(PROGRAMS "${vantor_artefacts}/Standalone/Vantor" DESTINATION bin RENAME vantor COMPONENT programs)
+# vantor-capture and what it imports, in the shape of the source tree's
+# tools/ folder under share/vantor (the script finds it from bin/).
+install(PROGRAMS tools/capture/vantor-capture DESTINATION bin COMPONENT programs)
+install(DIRECTORY tools/capture/vantor_capture DESTINATION share/vantor/tools/capture COMPONENT programs
+        FILES_MATCHING PATTERN "*.py")
+install(FILES tools/synth_di.py DESTINATION share/vantor/tools COMPONENT programs)
+install(FILES tools/user_models/forward.py DESTINATION share/vantor/tools/user_models COMPONENT programs)
 install(FILES resources/linux/vantor.desktop DESTINATION share/applications COMPONENT programs)
 install(FILES resources/icons/vantor-512.png DESTINATION share/icons/hicolor/512x512/apps RENAME vantor.png
         COMPONENT programs)
@@ -40,7 +47,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0, python3-numpy, python3-scipy")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillon-audio.invalid")
 set(CPACK_PACKAGE_DESCRIPTION
     "Vantor models a high-gain valve amplifier with a small recurrent network, with a noise gate, three pedals, a nine-band EQ and a dual impulse-response cabinet. It runs as a standalone program (ALSA or JACK), as VST3 and LV2 plug-ins, and as vantor-render, which re-amps recordings offline.")

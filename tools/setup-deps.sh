@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the build and the tests need, or the ones
-# named on the command line. Quick when everything is already there; uses
-# sudo only when not running as root.
+# Installs the Debian packages the build and the tests need (NumPy and SciPy
+# for the capture tool's tests), or the ones named on the command line. Quick
+# when everything is already there; uses sudo only when not running as root.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev
     jackd2 xvfb xauth procps
+    python3-numpy python3-scipy
 )
 # Other scripts (the Python tools' setup) pass their own list.
 if [ $# -gt 0 ]; then
