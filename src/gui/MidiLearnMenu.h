@@ -17,13 +17,12 @@ namespace MidiLearnMenu
 // "CC 7, channel 3" or "CC 7, any channel".
 juce::String describe (const MidiLearnMap::Assignment& assignment);
 
-// The processor of the editor a control sits in, or nullptr outside one.
-MainProcessor* findProcessor (juce::Component& control);
-
-// Shows the menu for a learn target at the mouse; false (and nothing shown)
-// when the control is in no editor of this processor.
-bool show (juce::Component& control, MidiLearnOutline& outline, int target, juce::AudioProcessorParameter* hostParameter);
-bool showForParameter (juce::Component& control, MidiLearnOutline& outline, juce::AudioProcessorParameter& parameter);
+// Shows the menu at the mouse: the learn items when the control sits in an
+// editor of this processor, the host's items for the parameter when the host
+// offers any. The editor is found among the control's parents unless given.
+// False (and nothing shown) when there is nothing to offer.
+bool showForParameter (juce::Component& control, MidiLearnOutline& outline, juce::AudioProcessorParameter& parameter,
+                       juce::AudioProcessorEditor* editor = nullptr);
 bool showForTunerMute (juce::Component& control, MidiLearnOutline& outline);
 } // namespace MidiLearnMenu
 } // namespace Gui

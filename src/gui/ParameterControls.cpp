@@ -28,7 +28,7 @@ void ComponentWithParamMenu::mouseUp (const juce::MouseEvent& event)
     if (! event.mods.isRightButtonDown())
         return;
 
-    MidiLearnMenu::showForParameter (*this, learnOutline, parameter);
+    MidiLearnMenu::showForParameter (*this, learnOutline, parameter, &editor);
 }
 
 //==============================================================================
