@@ -12,7 +12,9 @@ enum ItemId
     forgetItem,
     followItem,
     pressItem,
-    saveDefaultItem
+    saveDefaultItem,
+    // Added to an item's id for a second target's items, in a submenu.
+    secondTargetOffset = 100
 };
 } // namespace
 
@@ -38,23 +40,26 @@ MainProcessor* processorOf (juce::AudioProcessorEditor* editor)
     return editor != nullptr ? dynamic_cast<MainProcessor*> (editor->getAudioProcessor()) : nullptr;
 }
 
-void addLearnItems (juce::PopupMenu& menu, const MidiLearnMap& map, int target)
+void addLearnItems (juce::PopupMenu& menu, const MidiLearnMap& map, int target, int idOffset = 0)
 {
     const auto assignment = map.findAssignment (target);
     if (map.getArmedTarget() == target)
-        menu.addItem (cancelItem, "Cancel MIDI learn");
+        menu.addItem (idOffset + cancelItem, "Cancel MIDI learn");
     else
-        menu.addItem (learnItem, "Learn MIDI");
+        menu.addItem (idOffset + learnItem, "Learn MIDI");
     if (assignment.has_value())
     {
-        menu.addItem (forgetItem, "Forget MIDI (" + MidiLearnMenu::describe (*assignment) + ")");
+        menu.addItem (idOffset + forgetItem, "Forget MIDI (" + MidiLearnMenu::describe (*assignment) + ")");
         if (map.getTargets()[(size_t) target].isSwitch)
         {
-            menu.addItem (followItem, "On from 64, off below", true, assignment->mode == MidiLearnMap::Mode::switchAtThreshold);
-            menu.addItem (pressItem, "Each press switches", true, assignment->mode == MidiLearnMap::Mode::switchEachPress);
+            menu.addItem (idOffset + followItem, "On from 64, off below", true,
+                          assignment->mode == MidiLearnMap::Mode::switchAtThreshold);
+            menu.addItem (idOffset + pressItem, "Each press switches", true,
+                          assignment->mode == MidiLearnMap::Mode::switchEachPress);
         }
     }
-    menu.addItem (saveDefaultItem, "Save MIDI assignments as default");
+    if (idOffset == 0)
+        menu.addItem (saveDefaultItem, "Save MIDI assignments as default");
 }
 
 void runItem (int result, MainProcessor& processor, MidiLearnOutline& outline, int target)
@@ -80,12 +85,26 @@ void runItem (int result, MainProcessor& processor, MidiLearnOutline& outline, i
     }
 }
 
+// A second target gets its learn items in a submenu of that name.
+struct SecondTarget
+{
+    int target = -1;
+    juce::String name;
+};
+
 bool showMenu (juce::Component& control, MidiLearnOutline& outline, juce::AudioProcessorEditor* editor,
-               MainProcessor* processor, int target, juce::AudioProcessorParameter* hostParameter)
+               MainProcessor* processor, int target, juce::AudioProcessorParameter* hostParameter,
+               const SecondTarget& second = {})
 {
     juce::PopupMenu menu;
     if (processor != nullptr && target >= 0)
         addLearnItems (menu, processor->getMidiLearn(), target);
+    if (processor != nullptr && second.target >= 0)
+    {
+        juce::PopupMenu items;
+        addLearnItems (items, processor->getMidiLearn(), second.target, secondTargetOffset);
+        menu.addSubMenu (second.name, items);
+    }
 
     // The host's items run their own actions. The standalone program has no
     // host context.
@@ -102,9 +121,13 @@ bool showMenu (juce::Component& control, MidiLearnOutline& outline, juce::AudioP
         return false;
     juce::Component::SafePointer<juce::Component> safeControl (&control);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition(),
-                        [safeControl, &outline, processor, target] (int result)
+                        [safeControl, &outline, processor, target, secondTarget = second.target] (int result)
     {
-        if (safeControl != nullptr && processor != nullptr)
+        if (safeControl == nullptr || processor == nullptr)
+            return;
+        if (result > secondTargetOffset)
+            runItem (result - secondTargetOffset, *processor, outline, secondTarget);
+        else
             runItem (result, *processor, outline, target);
     });
     return true;
@@ -125,6 +148,13 @@ bool MidiLearnMenu::showForTunerMute (juce::Component& control, MidiLearnOutline
 {
     auto* editor = editorOf (control);
     auto* processor = processorOf (editor);
-    return processor != nullptr && showMenu (control, outline, editor, processor, processor->getTunerMuteMidiLearnTarget(), nullptr);
+    if (processor == nullptr)
+        return false;
+    // The whole plug-in's "Enabled" has no control of its own in the editor
+    // (hosts show it as their bypass); the mute switches, which silence the
+    // output too, offer to teach it.
+    auto* enabled = processor->getMainParameters().pluginEnabled;
+    const SecondTarget wholePlugin { enabled != nullptr ? processor->getMidiLearnTarget (*enabled) : -1, "Enabled (the whole plug-in)" };
+    return showMenu (control, outline, editor, processor, processor->getTunerMuteMidiLearnTarget(), nullptr, wholePlugin);
 }
 } // namespace Gui
