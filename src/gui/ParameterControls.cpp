@@ -28,11 +28,7 @@ void ComponentWithParamMenu::mouseUp (const juce::MouseEvent& event)
     if (! event.mods.isRightButtonDown())
         return;
 
-    // The standalone program has no host context, so a right click does nothing there.
-    if (auto* context = editor.getHostContext())
-        if (auto menu = context->getContextMenuForParameter (&parameter))
-            menu->getEquivalentPopupMenu().showMenuAsync (
-                juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+    MidiLearnMenu::showForParameter (*this, learnOutline, parameter, &editor);
 }
 
 //==============================================================================

@@ -3,12 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "Filmstrip.h"
 #include "LookAndFeel.h"
+#include "MidiLearnMenu.h"
 #include "PlayerSlider.h"
 
 namespace Gui
 {
 // Base of the knob, slider and combo wrappers: a right click anywhere on the
-// control opens the host's own menu for the parameter, where the host offers one.
+// control opens its menu (MidiLearnMenu: MIDI learn, then the host's own
+// items for the parameter, where the host offers any).
 class ComponentWithParamMenu : public juce::Component
 {
 public:
@@ -16,8 +18,10 @@ public:
                             const juce::String& componentID);
 
     void mouseUp (const juce::MouseEvent& event) override;
+    void paintOverChildren (juce::Graphics& g) override { learnOutline.paint (g); }
 
     juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
+    bool isShowingMidiLearn() const noexcept { return learnOutline.isShown(); }
 
     // How long the value bubble stays after the mouse stops over a control.
     static constexpr int bubbleHoverMilliseconds = 1500;
@@ -32,6 +36,8 @@ protected:
     juce::RangedAudioParameter& parameter;
 
 private:
+    MidiLearnOutline learnOutline { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentWithParamMenu)
 };
 

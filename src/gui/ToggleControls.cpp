@@ -17,6 +17,7 @@ bool isSwitchedOn (float value) noexcept
 AttachedFilmstripOnOffButton::AttachedFilmstripOnOffButton (juce::RangedAudioParameter& parameter,
                                                             std::function<void (bool)> callback)
     : juce::ToggleButton (parameter.getName (maximumNameLength)),
+      parameter (parameter),
       onToggle (std::move (callback)),
       attachment (parameter, *this)
 {
@@ -27,6 +28,20 @@ AttachedFilmstripOnOffButton::AttachedFilmstripOnOffButton (juce::RangedAudioPar
         if (onToggle)
             onToggle (getToggleState());
     };
+}
+
+void AttachedFilmstripOnOffButton::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        juce::ToggleButton::mouseDown (event);
+}
+
+void AttachedFilmstripOnOffButton::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        MidiLearnMenu::showForParameter (*this, learnOutline, parameter);
+    else
+        juce::ToggleButton::mouseUp (event);
 }
 
 void AttachedFilmstripOnOffButton::setFilmstripImage (juce::Image image)
@@ -201,8 +216,19 @@ void FilmstripToggleButton::buttonStateChanged()
     attachment.setValueAsCompleteGesture (isSwitchedOn (parameter.getValue()) ? 0.0f : 1.0f);
 }
 
+void FilmstripToggleButton::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        juce::ToggleButton::mouseDown (event);
+}
+
 void FilmstripToggleButton::mouseUp (const juce::MouseEvent& event)
 {
+    if (event.mods.isPopupMenu())
+    {
+        MidiLearnMenu::showForParameter (*this, learnOutline, parameter);
+        return;
+    }
     // A click shorter than one repaint (a tap, a synthetic click) makes the
     // framework flash the pressed state after the release, so the press is
     // seen; that flash shows the pressed frame but is not a second press.

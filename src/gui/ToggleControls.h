@@ -3,11 +3,13 @@
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "Filmstrip.h"
+#include "MidiLearnMenu.h"
 
 namespace Gui
 {
 // An on/off switch bound to a bool parameter: a two-frame strip, or a drawn
-// pill switch when it has no image.
+// pill switch when it has no image. A right click opens its MIDI learn menu
+// and never switches it.
 class AttachedFilmstripOnOffButton : public juce::ToggleButton
 {
 public:
@@ -19,8 +21,13 @@ public:
     void setFramePart (juce::Rectangle<float> partShare);
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintOverChildren (juce::Graphics& g) override { learnOutline.paint (g); }
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
 
 private:
+    juce::RangedAudioParameter& parameter;
+    MidiLearnOutline learnOutline { *this };
     Filmstrip strip;
     juce::Rectangle<float> framePart { 0.0f, 0.0f, 1.0f, 1.0f };
     std::function<void (bool)> onToggle;
@@ -64,7 +71,8 @@ private:
 };
 
 // A momentary footswitch: pressing it switches its bool parameter at the
-// moment of the press, and it shows the pressed frame until release.
+// moment of the press, and it shows the pressed frame until release. A right
+// click opens its MIDI learn menu and never switches it.
 class FilmstripToggleButton : public juce::ToggleButton
 {
 public:
@@ -73,10 +81,13 @@ public:
     void setFilmstripImage (juce::Image image);
 
     void buttonStateChanged() override;
+    void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintOverChildren (juce::Graphics& g) override { learnOutline.paint (g); }
 
 private:
+    MidiLearnOutline learnOutline { *this };
     Filmstrip strip;
     juce::RangedAudioParameter& parameter;
     bool releasing = false;

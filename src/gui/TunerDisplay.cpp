@@ -1,4 +1,5 @@
 #include "TunerDisplay.h"
+#include "MidiLearnMenu.h"
 #include "processor/TunerTap.h"
 
 namespace Gui
@@ -382,6 +383,20 @@ void TunerMuteSwitch::followMute()
         setToggleState (muted, juce::dontSendNotification);
     if (shown == Shown::whileMuted)
         setVisible (muted);
+}
+
+void TunerMuteSwitch::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        juce::ToggleButton::mouseDown (event);
+}
+
+void TunerMuteSwitch::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        MidiLearnMenu::showForTunerMute (*this, learnOutline);
+    else
+        juce::ToggleButton::mouseUp (event);
 }
 
 void TunerMuteSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MidiLearnOutline.h"
 #include "processor/TunerAnalyser.h"
 
 class TunerTap;
@@ -67,7 +68,8 @@ private:
 // A small push switch with a lamp that silences the output while tuning.
 // Closing the editor lets the sound back in: a mute nobody can see is a fault.
 // Every switch on the mute follows it, wherever it was set; one that shows
-// only while muted says on every page why nothing sounds.
+// only while muted says on every page why nothing sounds. A right click
+// opens its MIDI learn menu and never switches it.
 class TunerMuteSwitch : public juce::ToggleButton, private juce::Timer
 {
 public:
@@ -86,10 +88,14 @@ public:
     void followMute();
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintOverChildren (juce::Graphics& g) override { learnOutline.paint (g); }
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
 
 private:
     void timerCallback() override { followMute(); }
 
+    MidiLearnOutline learnOutline { *this };
     TunerTap& tap;
     juce::String text;
     Shown shown;

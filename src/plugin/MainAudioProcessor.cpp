@@ -1,6 +1,16 @@
 #include "MainAudioProcessor.h"
 #include "gui/MainEditor.h"
 
+MainAudioProcessor::MainAudioProcessor()
+{
+    startTimerHz (midiPublishHz);
+}
+
+MainAudioProcessor::~MainAudioProcessor()
+{
+    stopTimer();
+}
+
 juce::AudioProcessorEditor* MainAudioProcessor::createEditor()
 {
     return new Gui::MainEditor (*this);

@@ -7,8 +7,15 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("In", juce::AudioChannelSet::mono(), true)
                                 .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, Vantor::State::stateType, createParameterLayout (parameters))
+      valueTreeState (*this, nullptr, Vantor::State::stateType, createParameterLayout (parameters)),
+      midiLearn (makeMidiLearnTargets())
 {
+    movedByMidi = std::make_unique<std::atomic<bool>[]> (midiLearn.getTargets().size());
+    for (size_t i = 0; i < midiLearn.getTargets().size(); ++i)
+        movedByMidi[i].store (false);
+    // A new instance starts with the user's default assignments; a session's
+    // stored state replaces them.
+    midiLearn.readFrom (MidiLearnMap::getDefaultFile());
     valueTreeState.state.addListener (this);
     // The tree learns of host automation only on a message-thread timer; the
     // parameters themselves tell at once.
@@ -185,29 +192,130 @@ void MainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     juce::ScopedNoDenormals noDenormals;
 
     takeProgramRequests();
-    const auto numSamples = buffer.getNumSamples();
-    const auto change = findProgramChange (midi, numSamples);
-    if (change.preset < 0)
+    const auto change = findProgramChange (midi, buffer.getNumSamples());
+    if (change.preset < 0 && ! midiLearn.isActive())
     {
         processAudio (buffer);
         return;
     }
+    processWithMidi (buffer, midi, change);
+}
 
-    // The samples before the program change play the sound they were played
-    // with; the new preset plays from the change on.
-    if (change.samplePosition > 0)
+void MainProcessor::processWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                     const ProgramChange& change) noexcept
+{
+    // The samples before a program change or a controller play the sound
+    // they were played with; the new values play from the event on. A
+    // controller closer than a short section to the last cut takes effect
+    // at that cut, so ten thousand of them cut a block only a few times.
+    const auto numSamples = buffer.getNumSamples();
+    int played = 0;
+    bool playedAny = false;
+    const auto playUpTo = [&] (int end)
     {
-        juce::AudioBuffer<float> before (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, change.samplePosition);
-        processAudio (before);
+        if (end <= played)
+            return;
+        juce::AudioBuffer<float> section (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), played, end - played);
+        processAudio (section);
+        played = end;
+        playedAny = true;
+    };
+
+    int eventIndex = 0;
+    for (const auto event : midi)
+    {
+        if (eventIndex++ == change.eventIndex)
+        {
+            playUpTo (change.samplePosition);
+            applyPreparedPreset (change.preset);
+            continue;
+        }
+        const auto action = readController (event.data, event.numBytes);
+        if (action.kind == MidiLearnMap::Action::Kind::none)
+            continue;
+        const auto at = juce::jlimit (0, numSamples, event.samplePosition);
+        if (at - played >= minimumControlSectionSamples)
+            playUpTo (at);
+        applyMidiAction (action);
     }
-    applyPreparedPreset (change.preset);
+
     // A change on the block's last edge plays from the next block; an empty
     // block is still processed once, as without a change.
-    if (change.samplePosition == numSamples && numSamples > 0)
+    if (played < numSamples || ! playedAny)
+    {
+        juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), played, numSamples - played);
+        processAudio (rest);
+    }
+}
+
+MidiLearnMap::Action MainProcessor::readController (const juce::uint8* data, int numBytes) noexcept
+{
+    // From the raw bytes, as the program changes: only a complete controller
+    // message counts; a SysEx, a lone status byte or a data byte of 128 or
+    // more (a status where a value belongs) is passed by.
+    if (data == nullptr || numBytes < 3 || (data[0] & 0xf0) != 0xb0 || data[1] >= 0x80 || data[2] >= 0x80)
+        return {};
+    return midiLearn.handleController ((data[0] & 0x0f) + 1, data[1], data[2]);
+}
+
+void MainProcessor::applyMidiAction (const MidiLearnMap::Action& action) noexcept
+{
+    const auto target = action.target;
+    if (target == getTunerMuteMidiLearnTarget())
+    {
+        tuner.setMuted (action.kind == MidiLearnMap::Action::Kind::flip ? ! tuner.isMuted() : action.normalised >= 0.5f);
         return;
-    juce::AudioBuffer<float> after (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), change.samplePosition,
-                                    numSamples - change.samplePosition);
-    processAudio (after);
+    }
+    const auto& all = getParameters();
+    if (! juce::isPositiveAndBelow (target, all.size()))
+        return;
+
+    // setValue only, as a program change: the listeners hear of it in
+    // publishMidiControlledValues, off the audio thread.
+    auto* parameter = all.getUnchecked (target);
+    const auto current = parameter->getValue();
+    const auto value = action.kind == MidiLearnMap::Action::Kind::flip ? (current >= 0.5f ? 0.0f : 1.0f) : action.normalised;
+    if (value == current)
+        return;
+    parameter->setValue (value);
+    movedByMidi[(size_t) target].store (true);
+    anyMovedByMidi.store (true);
+    parametersChanged.store (true);
+}
+
+void MainProcessor::publishMidiControlledValues()
+{
+    if (! anyMovedByMidi.exchange (false))
+        return;
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size(); ++i)
+        if (movedByMidi[(size_t) i].exchange (false))
+            all.getUnchecked (i)->sendValueChangedMessageToListeners (all.getUnchecked (i)->getValue());
+}
+
+int MainProcessor::getMidiLearnTarget (const juce::AudioProcessorParameter& parameter) const noexcept
+{
+    const auto index = parameter.getParameterIndex();
+    return juce::isPositiveAndBelow (index, getParameters().size()) && getParameters().getUnchecked (index) == &parameter ? index : -1;
+}
+
+std::vector<MidiLearnMap::Target> MainProcessor::makeMidiLearnTargets()
+{
+    // Every parameter, by its id, then the tuner's mute, which is not one.
+    std::vector<MidiLearnMap::Target> targets;
+    for (auto* parameter : getParameters())
+    {
+        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        targets.push_back ({ withId != nullptr ? withId->paramID : juce::String (parameter->getParameterIndex()),
+                             dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr });
+    }
+    targets.push_back ({ tunerMuteTargetId, true });
+    return targets;
+}
+
+bool MainProcessor::saveMidiLearnAsDefault() const
+{
+    return midiLearn.writeTo (MidiLearnMap::getDefaultFile());
 }
 
 void MainProcessor::processAudio (juce::AudioBuffer<float>& buffer) noexcept
@@ -352,11 +460,19 @@ void MainProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&)
 
 void MainProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // A foot controller still selects presets while the host bypasses.
+    // A foot controller still selects presets and moves its controls while
+    // the host bypasses.
     takeProgramRequests();
     const auto change = findProgramChange (midi, buffer.getNumSamples());
-    if (change.preset >= 0)
-        applyPreparedPreset (change.preset);
+    int eventIndex = 0;
+    for (const auto event : midi)
+    {
+        if (eventIndex++ == change.eventIndex)
+            applyPreparedPreset (change.preset);
+        else if (midiLearn.isActive())
+            if (const auto action = readController (event.data, event.numBytes); action.kind != MidiLearnMap::Action::Kind::none)
+                applyMidiAction (action);
+    }
     passBypassed (buffer);
 }
 
@@ -448,8 +564,10 @@ MainProcessor::ProgramChange MainProcessor::findProgramChange (const juce::MidiB
 
     // Read from the raw bytes: a message object would copy a long SysEx to
     // the heap. Anything that is not a complete program change is passed by.
+    int eventIndex = -1;
     for (const auto event : midi)
     {
+        ++eventIndex;
         if (event.numBytes < 2 || event.data == nullptr)
             continue;
         const auto status = (int) event.data[0];
@@ -463,6 +581,7 @@ MainProcessor::ProgramChange MainProcessor::findProgramChange (const juce::MidiB
             continue;
         change.preset = preset;
         change.samplePosition = juce::jlimit (0, numSamples, event.samplePosition);
+        change.eventIndex = eventIndex;
     }
     return change;
 }
@@ -527,6 +646,7 @@ void MainProcessor::publishAppliedProgram()
 std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
 {
     publishAppliedProgram();
+    publishMidiControlledValues();
     auto xml = valueTreeState.copyState().createXml();
     if (xml != nullptr)
     {
@@ -610,8 +730,15 @@ void MainProcessor::applyDocument (juce::XmlElement& document)
 
 void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = captureFullState())
-        copyXmlToBinary (*xml, destData);
+    auto xml = captureFullState();
+    if (xml == nullptr)
+        return;
+    // The session's MIDI assignments; older builds keep an element they do
+    // not know in the tree and ignore it. Not part of the full state: undo
+    // and A/B leave them alone.
+    if (! midiLearn.getAssignments().empty())
+        xml->addChildElement (midiLearn.toXml().release());
+    copyXmlToBinary (*xml, destData);
 }
 
 void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -622,6 +749,11 @@ void MainProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    // A session stored without assignments (or by an older build) has none.
+    auto* learned = Vantor::State::findChild (*xml, MidiLearnMap::elementTag);
+    midiLearn.replaceFromXml (learned);
+    if (learned != nullptr)
+        xml->removeChildElement (learned, true);
     applyDocument (*xml);
 }
 

@@ -4,6 +4,7 @@
 #include "EditHistory.h"
 #include "LevelMeter.h"
 #include "LoadFade.h"
+#include "MidiLearnMap.h"
 #include "MainParameters.h"
 #include "ProgramTable.h"
 #include "TunerTap.h"
@@ -130,6 +131,27 @@ public:
     // or deleted). Message thread.
     void rebuildPrograms();
 
+    // MIDI learn: a controller moves a parameter (or the tuner's mute) from
+    // its sample in the block, as a program change does. The audio thread
+    // sets the value only (setValue); publishMidiControlledValues tells the
+    // listeners (the parameter state, the editor's controls, the host) later,
+    // on the message thread (the editor's and the plug-in's timers) and
+    // before the state is stored. The assignments are stored with the
+    // session in a "MidiLearn" element, not in presets, the edit history or
+    // A/B; new instances start with the user's default ones.
+    MidiLearnMap& getMidiLearn() noexcept { return midiLearn; }
+    // The learn target of a parameter; the tuner's mute is the one after the parameters.
+    int getMidiLearnTarget (const juce::AudioProcessorParameter& parameter) const noexcept;
+    int getTunerMuteMidiLearnTarget() const noexcept { return getParameters().size(); }
+    static constexpr const char* tunerMuteTargetId = "tunerMute";
+    void publishMidiControlledValues();
+    // Message thread: the current assignments become the user's default.
+    bool saveMidiLearnAsDefault() const;
+    // A controller-moved value takes effect at the start of a section at
+    // least this long (or the block's end), so a flood of controllers
+    // splits a block into a bounded number of sections.
+    static constexpr int minimumControlSectionSamples = 32;
+
     void markParametersChanged() noexcept;
     bool haveParametersChanged() const noexcept { return parametersChanged.load(); }
 
@@ -164,10 +186,17 @@ private:
     {
         int preset = -1;
         int samplePosition = 0;
+        // Its place among the block's events.
+        int eventIndex = -1;
     };
     ProgramChange findProgramChange (const juce::MidiBuffer& midi, int numSamples) const noexcept;
     void takeProgramRequests() noexcept;
     void applyPreparedPreset (int presetIndex) noexcept;
+    void processWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, const ProgramChange& change) noexcept;
+    // What a controller event asks of its learned target, if anything.
+    MidiLearnMap::Action readController (const juce::uint8* data, int numBytes) noexcept;
+    void applyMidiAction (const MidiLearnMap::Action& action) noexcept;
+    std::vector<MidiLearnMap::Target> makeMidiLearnTargets();
     void processAudio (juce::AudioBuffer<float>& buffer) noexcept;
     void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void writeAmpModel (juce::XmlElement& root);
@@ -217,6 +246,12 @@ private:
     std::atomic<int> appliedPreset { -1 };
     std::atomic<juce::uint32> programsApplied { 0 };
     std::atomic<juce::uint32> programsPublished { 0 };
+
+    MidiLearnMap midiLearn;
+    // Which targets a controller moved since the last publish (the audio
+    // thread sets, the message thread clears); sized at construction.
+    std::unique_ptr<std::atomic<bool>[]> movedByMidi;
+    std::atomic<bool> anyMovedByMidi { false };
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

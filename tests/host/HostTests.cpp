@@ -552,6 +552,40 @@ TEST_F (HostedPlugin, ReportsTheLatencyItHasAtEveryRate)
     }
 }
 
+TEST_F (HostedPlugin, AMidiAssignmentSurvivesTheHostsStateRoundTrip)
+{
+    // A session whose "Input" knob answers controller 7 on channel 3, as the
+    // editor's learn leaves it; through the VST3's setState and getState.
+    auto document = unwrapHostState (hostStateOf (*instance));
+    ASSERT_NE (document, nullptr);
+    auto* learned = document->createNewChildElement ("MidiLearn")->createNewChildElement ("Assignment");
+    learned->setAttribute ("target", "inputGainUi");
+    learned->setAttribute ("channel", 3);
+    learned->setAttribute ("controller", 7);
+    learned->setAttribute ("mode", "range");
+    learned->setAttribute ("minimum", 0.0);
+    learned->setAttribute ("maximum", 1.0);
+    juce::MemoryBlock componentState;
+    juce::AudioProcessor::copyXmlToBinary (*document, componentState);
+    const auto project = wrapAsHostState (componentState);
+
+    juce::String error;
+    auto reopened = formatManager.createPluginInstance (description, 48000.0, 512, error);
+    ASSERT_NE (reopened, nullptr) << error;
+    reopened->setStateInformation (project.getData(), (int) project.getSize());
+    const auto stored = unwrapHostState (hostStateOf (*reopened));
+    ASSERT_NE (stored, nullptr);
+    const auto* element = stored->getChildByName ("MidiLearn");
+    ASSERT_NE (element, nullptr);
+    const auto* assignment = element->getChildByName ("Assignment");
+    ASSERT_NE (assignment, nullptr);
+    EXPECT_EQ (assignment->getStringAttribute ("target"), "inputGainUi");
+    EXPECT_EQ (assignment->getIntAttribute ("channel"), 3);
+    EXPECT_EQ (assignment->getIntAttribute ("controller"), 7);
+    EXPECT_EQ (assignment->getStringAttribute ("mode"), "range");
+    EXPECT_EQ (element->getNumChildElements(), 1);
+}
+
 TEST_F (HostedPlugin, ItsProgramsAreThePresetsInTheMenusOrder)
 {
     // The unit info is asked directly, as a validator does.

@@ -426,3 +426,42 @@ TEST (EditorWindow, TheStandaloneWindowShowsTheProgramIconAndAHostsWindowIsLeftA
         }
     }
 }
+
+TEST_F (EditorFixture, AKnobAMidiControllerMovedShowsItsNewValueOncePublished)
+{
+    // The amp's master knob, wherever the editor puts it.
+    std::function<ComponentWithParamMenu* (juce::Component&)> findMaster = [&findMaster] (juce::Component& parent) -> ComponentWithParamMenu*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* control = dynamic_cast<ComponentWithParamMenu*> (child))
+                if (control->getParameter().paramID == "master")
+                    return control;
+            if (auto* found = findMaster (*child))
+                return found;
+        }
+        return nullptr;
+    };
+    auto* master = findMaster (*editor);
+    ASSERT_NE (master, nullptr);
+    juce::Slider* knob = nullptr;
+    for (auto* child : master->getChildren())
+        if (knob == nullptr)
+            knob = dynamic_cast<juce::Slider*> (child);
+    ASSERT_NE (knob, nullptr);
+
+    processor->getMidiLearn().clear();
+    ASSERT_TRUE (processor->getMidiLearn().assign ({ 1, 7, processor->getMidiLearnTarget (master->getParameter()),
+                                                     MidiLearnMap::Mode::range, 0.0f, 1.0f }));
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    processor->processBlock (buffer, midi);
+
+    const auto top = (double) master->getParameter().convertFrom0to1 (1.0f);
+    EXPECT_NE (knob->getValue(), top);
+    // The plug-in's timer does this on the message thread.
+    processor->publishMidiControlledValues();
+    EXPECT_EQ (knob->getValue(), top);
+}

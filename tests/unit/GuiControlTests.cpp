@@ -341,3 +341,21 @@ TEST_F (SwitchControls, FootswitchPressAfterAPresetChangeStillSwitches)
     EXPECT_TRUE (host.toggle->get());
     EXPECT_EQ (changes.back(), true);
 }
+
+TEST_F (SwitchControls, ARightClickOpensTheMenuAndNeverSwitches)
+{
+    // Outside an editor of the processor and without a host menu there is
+    // nothing to show; the switch stays where it was either way.
+    ParameterHost::setFromHost (*host.toggle, 0.0f);
+    FilmstripToggleButton footswitch (*host.toggle, nullptr);
+    AttachedFilmstripOnOffButton onOff (*host.toggle, nullptr);
+    const auto rightClick = [this] (auto& button)
+    {
+        button.setSize (8, 8);
+        button.mouseDown (GuiTest::rightClick (button));
+        button.mouseUp (GuiTest::rightClick (button));
+        EXPECT_FALSE (host.toggle->get()) << button.getName();
+    };
+    rightClick (footswitch);
+    rightClick (onOff);
+}
