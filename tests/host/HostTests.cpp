@@ -224,11 +224,20 @@ TEST_F (HostedPlugin, PresentsItsIdentity)
 TEST_F (HostedPlugin, ExposesTheParametersInOrderWithTheirGroups)
 {
     // The wrapper adds the host's bypass switch and the program list after
-    // our own parameters, since the processor declares neither.
+    // our own parameters, since the processor declares neither; then one
+    // parameter per MIDI channel and controller, which the host's MIDI
+    // mapping moves and no automation lane offers.
     const auto& parameters = instance->getParameters();
-    ASSERT_EQ ((size_t) parameters.size(), std::size (expectedParameters) + 2);
-    EXPECT_EQ (instance->getBypassParameter(), parameters[(int) std::size (expectedParameters)]);
-    EXPECT_EQ (parameters.getLast()->getName (64), "Program");
+    const auto ours = (int) std::size (expectedParameters);
+    constexpr int controllerParameters = 16 * 130;
+    ASSERT_EQ (parameters.size(), ours + 2 + controllerParameters);
+    EXPECT_EQ (instance->getBypassParameter(), parameters[ours]);
+    EXPECT_EQ (parameters[ours + 1]->getName (64), "Program");
+    for (int i = ours + 2; i < parameters.size(); ++i)
+    {
+        ASSERT_TRUE (parameters[i]->getName (64).startsWith ("MIDI CC ")) << i;
+        ASSERT_FALSE (parameters[i]->isAutomatable()) << i;
+    }
 
     for (size_t i = 0; i < std::size (expectedParameters); ++i)
     {
@@ -416,9 +425,9 @@ void automate (juce::AudioPluginInstance& plugin, const juce::String& name, floa
     parameterNamed (plugin, name).setValue (normalisedValue);
 }
 
-float blockRms (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int& blockIndex, double sampleRate)
+float blockRms (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int& blockIndex, double sampleRate,
+                juce::MidiBuffer midi = {})
 {
-    juce::MidiBuffer midi;
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto time = (double) (blockIndex * buffer.getNumSamples() + i) / sampleRate;
@@ -584,6 +593,45 @@ TEST_F (HostedPlugin, AMidiAssignmentSurvivesTheHostsStateRoundTrip)
     EXPECT_EQ (assignment->getIntAttribute ("controller"), 7);
     EXPECT_EQ (assignment->getStringAttribute ("mode"), "range");
     EXPECT_EQ (element->getNumChildElements(), 1);
+}
+
+TEST_F (HostedPlugin, ALearnedControllerMovesItsKnobFromTheNextBlockWithoutTheMessageLoop)
+{
+    // A VST3 host hands controllers over through the plug-in's MIDI mapping,
+    // not as events: "Output" answers controller 7 on channel 3.
+    ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+    auto document = unwrapHostState (hostStateOf (*instance));
+    ASSERT_NE (document, nullptr);
+    auto* learned = document->createNewChildElement ("MidiLearn")->createNewChildElement ("Assignment");
+    learned->setAttribute ("target", "outputGainUi");
+    learned->setAttribute ("channel", 3);
+    learned->setAttribute ("controller", 7);
+    learned->setAttribute ("mode", "range");
+    learned->setAttribute ("minimum", 0.0);
+    learned->setAttribute ("maximum", 1.0);
+    juce::MemoryBlock componentState;
+    juce::AudioProcessor::copyXmlToBinary (*document, componentState);
+    const auto project = wrapAsHostState (componentState);
+    instance->setStateInformation (project.getData(), (int) project.getSize());
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    int blockIndex = 0;
+    for (int i = 0; i < 60; ++i)
+        blockRms (*instance, buffer, blockIndex, 48000.0);
+    const auto before = blockRms (*instance, buffer, blockIndex, 48000.0);
+    ASSERT_GT (before, 0.01f);
+
+    // "Output" spans -15..15 dB; controller value 13 is about -12 dB.
+    juce::MidiBuffer controller;
+    controller.addEvent (juce::MidiMessage::controllerEvent (3, 7, 13), 0);
+    for (int i = 0; i < 12; ++i)
+    {
+        blockRms (*instance, buffer, blockIndex, 48000.0, controller);
+        controller.clear();
+    }
+    const auto after = blockRms (*instance, buffer, blockIndex, 48000.0);
+    EXPECT_NEAR (after / before, juce::Decibels::decibelsToGain (-15.0f + 30.0f * 13.0f / 127.0f), 0.02f);
 }
 
 TEST_F (HostedPlugin, ItsProgramsAreThePresetsInTheMenusOrder)
