@@ -7,6 +7,7 @@
 #include "MainParameters.h"
 #include "ProgramTable.h"
 #include "TunerTap.h"
+#include "UserModelElement.h"
 #include "core/StageChain.h"
 #include "dsp/SampleDelay.h"
 #include "presets/PresetManager.h"
@@ -58,8 +59,10 @@ public:
     // The session's user amp model: its path and content hash. Presets do
     // not store it.
     static constexpr const char* ampModelTag = "AmpModel";
-    static constexpr const char* ampModelPathAttribute = "path";
-    static constexpr const char* ampModelHashAttribute = "hash";
+    static constexpr const char* ampModelPathAttribute = Vantor::UserModelElement::pathAttribute;
+    static constexpr const char* ampModelHashAttribute = Vantor::UserModelElement::hashAttribute;
+    // The session's user pedal model (the Faux-tin's), stored the same way.
+    static constexpr const char* pedalModelTag = "PedalModel";
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -152,9 +155,9 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // A user amp model at another rate than the host's has its own latency:
-    // once it is ready (on the worker), the host is told here, on the
-    // message thread.
+    // A user amp or pedal model at another rate than the host's has its own
+    // latency: once it is ready (on the worker), the host is told here, on
+    // the message thread.
     void handleAsyncUpdate() override;
     void applyDocument (juce::XmlElement& document);
     void prepareProgramTable();
@@ -172,6 +175,8 @@ private:
     void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void writeAmpModel (juce::XmlElement& root);
     void readAmpModel (juce::XmlElement& root);
+    void writePedalModel (juce::XmlElement& root);
+    void readPedalModel (juce::XmlElement& root);
     void updateParameters() noexcept;
     void readParametersForBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
