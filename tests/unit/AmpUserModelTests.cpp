@@ -186,29 +186,7 @@ TEST (AmpUserModel, TheSessionRemembersTheModelFile)
 // file's reason when it cannot.
 TEST (AmpUserModel, TheRendererTakesAnAmpModel)
 {
-    TestSupport::TemporaryFolder temp;
-    const auto input = temp.folder.getChildFile ("in.wav");
-    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
-    const auto model = writeModel (temp.folder, "nano");
-    const auto broken = temp.folder.getChildFile ("broken.nam");
-    broken.replaceWithText ("{ \"version\": \"0.5.4\" }");
-
-    const auto builtIn = temp.folder.getChildFile ("built-in.wav"), user = temp.folder.getChildFile ("user.wav");
-    ASSERT_EQ (RendererTestSupport::render ({ input.getFullPathName(), builtIn.getFullPathName() }).exitCode, 0);
-    const auto run = RendererTestSupport::render ({ "--amp-model", model.getFullPathName(), input.getFullPathName(), user.getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.err;
-    juce::MemoryBlock builtInBytes, userBytes;
-    ASSERT_TRUE (builtIn.loadFileAsData (builtInBytes) && user.loadFileAsData (userBytes));
-    EXPECT_NE (builtInBytes, userBytes);
-
-    for (const auto& bad : { broken, temp.folder.getChildFile ("missing.nam") })
-    {
-        const auto failed = RendererTestSupport::render ({ "--amp-model", bad.getFullPathName(), input.getFullPathName(),
-                                                           temp.folder.getChildFile ("bad.wav").getFullPathName() });
-        EXPECT_EQ (failed.exitCode, 1);
-        EXPECT_NE (failed.err.find ("cannot use amp model"), std::string::npos) << failed.err;
-        EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
-    }
+    expectTheRendererPlaysAModelWith ("--amp-model", "nano", {}, "cannot use amp model");
 }
 
 // A model at the host's rate plays at the built-in model's latency, so

@@ -294,31 +294,8 @@ TEST (PedalUserModel, TheSessionRemembersThePedalModelFile)
 // with the file's reason when it cannot.
 TEST (PedalUserModel, TheRendererTakesAPedalModel)
 {
-    TestSupport::TemporaryFolder temp;
-    const auto input = temp.folder.getChildFile ("in.wav");
-    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
-    const auto model = writeModel (temp.folder, "lstm-1x24");
-    const auto broken = temp.folder.getChildFile ("broken.nam");
-    broken.replaceWithText ("{ \"version\": \"0.5.4\" }");
-
-    const auto builtIn = temp.folder.getChildFile ("built-in.wav"), user = temp.folder.getChildFile ("user.wav");
-    ASSERT_EQ (RendererTestSupport::render ({ "--set", "pluginEnabledTS808=on", input.getFullPathName(),
-                                              builtIn.getFullPathName() }).exitCode, 0);
-    const auto run = RendererTestSupport::render ({ "--pedal-model", model.getFullPathName(), "--set", "pluginEnabledTS808=on",
-                                                    input.getFullPathName(), user.getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.err;
-    juce::MemoryBlock builtInBytes, userBytes;
-    ASSERT_TRUE (builtIn.loadFileAsData (builtInBytes) && user.loadFileAsData (userBytes));
-    EXPECT_NE (builtInBytes, userBytes);
-
-    for (const auto& bad : { broken, temp.folder.getChildFile ("missing.nam") })
-    {
-        const auto failed = RendererTestSupport::render ({ "--pedal-model", bad.getFullPathName(), input.getFullPathName(),
-                                                           temp.folder.getChildFile ("bad.wav").getFullPathName() });
-        EXPECT_EQ (failed.exitCode, 1);
-        EXPECT_NE (failed.err.find ("cannot use pedal model"), std::string::npos) << failed.err;
-        EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
-    }
+    expectTheRendererPlaysAModelWith ("--pedal-model", "lstm-1x24", { "--set", "pluginEnabledTS808=on" },
+                                      "cannot use pedal model");
     const auto missingValue = RendererTestSupport::render ({ "--pedal-model" });
     EXPECT_NE (missingValue.exitCode, 0);
     EXPECT_NE (missingValue.err.find ("--pedal-model needs a model file"), std::string::npos) << missingValue.err;

@@ -8,9 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "support/TestSupport.h"
 #include "support/UserModelCases.h"
+#include "RendererTestSupport.h"
 
 namespace UserModelSlotTesting
 {
@@ -62,6 +65,45 @@ inline std::vector<SessionCase> sessionCases (const std::string& otherModel)
         { "changed", [otherModel] (const juce::File& file) { file.replaceWithText (UserModelCases::document (otherModel).dump()); },
           false, "changed since the session was saved" },
     };
+}
+
+// The renderer plays a model file given with the option (the stage
+// switched on by the extra arguments), which sounds unlike the built-in
+// model, and stops with one line and exit code 1 saying it cannot use the
+// model (the refusal) for a file the loader refuses and for a missing one.
+inline void expectTheRendererPlaysAModelWith (const juce::String& option, const std::string& model,
+                                               const juce::StringArray& switchedOn, const std::string& refusal)
+{
+    TestSupport::TemporaryFolder temp;
+    const auto input = temp.folder.getChildFile ("in.wav");
+    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
+    const auto file = writeModel (temp.folder, model);
+    const auto broken = temp.folder.getChildFile ("broken.nam");
+    broken.replaceWithText ("{ \"version\": \"0.5.4\" }");
+    const auto arguments = [&] (const juce::StringArray& before, const juce::File& output)
+    {
+        auto all = before;
+        all.addArray (switchedOn);
+        all.addArray ({ input.getFullPathName(), output.getFullPathName() });
+        return all;
+    };
+
+    const auto builtIn = temp.folder.getChildFile ("built-in.wav"), user = temp.folder.getChildFile ("user.wav");
+    ASSERT_EQ (RendererTestSupport::render (arguments ({}, builtIn)).exitCode, 0);
+    const auto run = RendererTestSupport::render (arguments ({ option, file.getFullPathName() }, user));
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    juce::MemoryBlock builtInBytes, userBytes;
+    ASSERT_TRUE (builtIn.loadFileAsData (builtInBytes) && user.loadFileAsData (userBytes));
+    EXPECT_NE (builtInBytes, userBytes);
+
+    for (const auto& bad : { broken, temp.folder.getChildFile ("missing.nam") })
+    {
+        const auto failed = RendererTestSupport::render (arguments ({ option, bad.getFullPathName() },
+                                                                    temp.folder.getChildFile ("bad.wav")));
+        EXPECT_EQ (failed.exitCode, 1);
+        EXPECT_NE (failed.err.find (refusal), std::string::npos) << failed.err;
+        EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
+    }
 }
 
 // One slot, prepared for one channel at a rate, with its knob set.
