@@ -576,16 +576,6 @@ void MainProcessor::readAmpModel (juce::XmlElement& root)
     Vantor::UserModelElement::read (root, ampModelTag, getAmp().getModelSlot().getLoader());
 }
 
-void MainProcessor::writePedalModel (juce::XmlElement& root)
-{
-    Vantor::UserModelElement::write (root, pedalModelTag, getPedals().getTS808().getModelSlot().getLoader());
-}
-
-void MainProcessor::readPedalModel (juce::XmlElement& root)
-{
-    Vantor::UserModelElement::read (root, pedalModelTag, getPedals().getTS808().getModelSlot().getLoader());
-}
-
 void MainProcessor::applyDocument (juce::XmlElement& document)
 {
     const Vantor::LoadFade::ScopedChange change (loadFade);
@@ -594,6 +584,16 @@ void MainProcessor::applyDocument (juce::XmlElement& document)
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);
+}
+
+void MainProcessor::writePedalModel (juce::XmlElement& root)
+{
+    Vantor::UserModelElement::write (root, pedalModelTag, getPedals().getTS808().getModelSlot().getLoader());
+}
+
+void MainProcessor::readPedalModel (juce::XmlElement& root)
+{
+    Vantor::UserModelElement::read (root, pedalModelTag, getPedals().getTS808().getModelSlot().getLoader());
 }
 
 void MainProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -52,6 +52,9 @@ public:
     // infinity would poison filter and network state for good. Samples up to
     // the limit pass untouched.
     static constexpr float maxInputMagnitude = 64.0f;
+    // The session's user pedal model (the Faux-tin's): its path and content
+    // hash (UserModelElement).
+    static constexpr const char* pedalModelTag = "PedalModel";
     // The rates the stages are prepared at; a host's rate outside them runs
     // the stages at the nearest end (see prepareToPlay).
     static constexpr double minimumSampleRateHz = 8000.0;
@@ -59,10 +62,8 @@ public:
     // The session's user amp model: its path and content hash. Presets do
     // not store it.
     static constexpr const char* ampModelTag = "AmpModel";
-    static constexpr const char* ampModelPathAttribute = Vantor::UserModelElement::pathAttribute;
-    static constexpr const char* ampModelHashAttribute = Vantor::UserModelElement::hashAttribute;
-    // The session's user pedal model (the Faux-tin's), stored the same way.
-    static constexpr const char* pedalModelTag = "PedalModel";
+    static constexpr const char* ampModelPathAttribute = "path";
+    static constexpr const char* ampModelHashAttribute = "hash";
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -175,13 +176,13 @@ private:
     void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void writeAmpModel (juce::XmlElement& root);
     void readAmpModel (juce::XmlElement& root);
-    void writePedalModel (juce::XmlElement& root);
-    void readPedalModel (juce::XmlElement& root);
     void updateParameters() noexcept;
     void readParametersForBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void prepareLatency (int numChannels);
+    void writePedalModel (juce::XmlElement& root);
+    void readPedalModel (juce::XmlElement& root);
     static void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     // One input channel and more outputs: the input is copied to them.
     bool feedsEveryOutputFromOneInput() const noexcept;

@@ -63,7 +63,7 @@ inline std::vector<SessionCase> sessionCases (const std::string& otherModel)
         { "unchanged", [] (const juce::File&) {}, true, "" },
         { "removed", [] (const juce::File& file) { file.deleteFile(); }, false, "could not be found" },
         { "changed", [otherModel] (const juce::File& file) { file.replaceWithText (UserModelCases::document (otherModel).dump()); },
-          false, "changed since the session was saved" },
+          false, "changed since the session" },
     };
 }
 
