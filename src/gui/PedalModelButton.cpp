@@ -75,8 +75,11 @@ void PedalModelButton::refresh()
 
 void PedalModelButton::resized()
 {
+    // A small button in the middle; the strip takes the width a reason needs.
     auto area = getLocalBounds();
-    button.setBounds (area.removeFromTop (area.getHeight() / 2).reduced (area.getWidth() / 6, 0));
-    message.setBounds (area);
+    const auto buttonHeight = area.getHeight() * 2 / 5;
+    const auto top = area.removeFromTop (buttonHeight);
+    button.setBounds (top.withSizeKeepingCentre (top.getWidth() / 3, buttonHeight));
+    message.setBounds (area.withTrimmedTop (area.getHeight() / 8));
 }
 } // namespace Gui
