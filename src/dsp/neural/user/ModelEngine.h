@@ -40,8 +40,8 @@ public:
 
     // In place on channels 0 .. numChannels - 1, at most the prepared block
     // size and channel count. Bypassed, the converted input comes out at the
-    // same delay and the model rests where it stopped (as a bypassed stage's
-    // network does when its owner holds it).
+    // same delay and the model rests where it stopped, so a stage switched
+    // off passes its input at the latency it reports.
     void process (float* const* channels, int numChannels, int count, float knob, bool bypassed = false) noexcept;
 
     int getLatencySamples() const noexcept { return latencySamples; }
