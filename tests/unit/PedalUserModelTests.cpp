@@ -14,6 +14,7 @@
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 #include "support/UserModelCases.h"
+#include "GuiTestHelpers.h"
 #include "RendererTestSupport.h"
 #include "UserModelSlotTestSupport.h"
 
@@ -205,8 +206,8 @@ TEST (PedalUserModel, SwapsDuringPlaybackWithoutAllocating)
 }
 
 // The pedal's latency is the built-in model's unless a capture needs more
-// (another rate than the host's), and switched off the pedal passes its input
-// at exactly that latency, whichever model plays.
+// (another rate than the host's), the processor reports it, and switched off
+// the pedal passes its input at exactly that latency, whichever model plays.
 TEST (PedalUserModel, TheLatencyStaysTrueSwitchedOnOrOff)
 {
     TestSupport::TemporaryFolder temp;
@@ -214,6 +215,7 @@ TEST (PedalUserModel, TheLatencyStaysTrueSwitchedOnOrOff)
     auto processor = TestSupport::makePreparedProcessor (1, 2, rate, blockSize);
     auto& ts808 = processor->getPedals().getTS808();
     const auto builtIn = ts808.getLatencySamples();
+    const auto reportedWithBuiltIn = processor->getLatencySamples();
     ASSERT_GT (builtIn, 0);
 
     struct Case { const char* model; bool needsMore; };
@@ -225,6 +227,9 @@ TEST (PedalUserModel, TheLatencyStaysTrueSwitchedOnOrOff)
         const auto latency = ts808.getLatencySamples();
         EXPECT_EQ (latency > builtIn, needsMore) << (name != nullptr ? name : "built-in");
         EXPECT_EQ (processor->getPedals().getLatencySamples(), latency);
+        // The host hears of it on the message thread once the model is ready.
+        GuiTest::runPendingMessages();
+        EXPECT_EQ (processor->getLatencySamples(), reportedWithBuiltIn + latency - builtIn);
 
         // Bypassed: a click comes out at the latency, as the board's and the
         // processor's delays expect. The processor is not playing, so the
