@@ -24,6 +24,23 @@ juce::File temporaryFileFor (const juce::File& target)
     return target.getSiblingFile ("." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64())
                                   + unfinishedRenderSuffix);
 }
+// Read and checked on the worker as in the plug-in; the renderer waits for
+// it, so a file that cannot be used stops the run with its reason. Nothing
+// to do for an empty name.
+std::optional<Failure> playModel (UserModelSlot& slot, const juce::String& given, const juce::String& what)
+{
+    if (given.isEmpty())
+        return std::nullopt;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (given);
+    slot.getLoader().request (file.getFullPathName());
+    if (! slot.waitUntilIdle())
+        return Failure { "cannot read " + what + " '" + given + "': reading it took too long" };
+    const auto status = slot.getLoader().getStatus();
+    if (status.path != file.getFullPathName())
+        return Failure { "cannot use " + what + " '" + given + "': "
+                         + status.problem.fromFirstOccurrenceOf ("could not be used: ", false, false) };
+    return std::nullopt;
+}
 } // namespace
 
 bool isUnfinishedRender (const juce::File& file)
@@ -54,20 +71,10 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
             return Failure { "cannot read preset file '" + options.presetFile + "': not a preset file" };
     }
 
-    if (options.ampModel.isNotEmpty())
-    {
-        // Read and checked on the worker as in the plug-in; the renderer waits
-        // for it, so a file that cannot be used stops the run with its reason.
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.ampModel);
-        auto& amp = processor.getAmp();
-        amp.loadUserModel (file.getFullPathName());
-        if (! amp.waitForUserModel())
-            return Failure { "cannot read amp model '" + options.ampModel + "': reading it took too long" };
-        const auto status = amp.getUserModelStatus();
-        if (status.path != file.getFullPathName())
-            return Failure { "cannot use amp model '" + options.ampModel + "': "
-                             + status.problem.fromFirstOccurrenceOf ("could not be used: ", false, false) };
-    }
+    if (auto failed = playModel (processor.getAmp().getModelSlot(), options.ampModel, "amp model"))
+        return failed;
+    if (auto failed = playModel (processor.getPedals().getTS808().getModelSlot(), options.pedalModel, "pedal model"))
+        return failed;
 
     return applyAssignments (processor, options.assignments);
 }

@@ -36,6 +36,9 @@ const char* const usage =
     "  --preset-file PATH load a .preset file from anywhere\n"
     "  --amp-model PATH   play a model file (.nam, or Vantor's own) in the amp\n"
     "                     instead of the built-in model\n"
+    "  --pedal-model PATH play a pedal capture (.nam, or Vantor's own) in the\n"
+    "                     Faux-tin instead of its built-in model (the pedal\n"
+    "                     still needs switching on: --set pluginEnabledTS808=on)\n"
     "  --set ID=VALUE     set a parameter in its own units (repeatable; applied\n"
     "                     after the preset). Switches take on/off, true/false or\n"
     "                     1/0, choices take their index or their text\n"
@@ -115,12 +118,12 @@ std::optional<Failure> parseOptions (const juce::StringArray& arguments, Options
                 return Failure { argument + (argument == "--preset" ? " needs a preset name" : " needs a file") };
             (argument == "--preset" ? options.presetName : options.presetFile) = *value;
         }
-        else if (argument == "--amp-model")
+        else if (argument == "--amp-model" || argument == "--pedal-model")
         {
             const auto value = nextValue();
             if (! value || value->isEmpty())
-                return Failure { "--amp-model needs a model file" };
-            options.ampModel = *value;
+                return Failure { argument + " needs a model file" };
+            (argument == "--amp-model" ? options.ampModel : options.pedalModel) = *value;
         }
         else if (argument == "--set")
         {

@@ -22,7 +22,7 @@ struct OutputFormat
 struct Options
 {
     juce::StringArray inputs;
-    juce::String outputPath, outputFolder, presetName, presetFile, ampModel;
+    juce::String outputPath, outputFolder, presetName, presetFile, ampModel, pedalModel;
     std::vector<std::pair<juce::String, juce::String>> assignments;
     int blockSize;
     int jobs;

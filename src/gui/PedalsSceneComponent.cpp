@@ -2,6 +2,7 @@
 #include "BinaryData.h"
 #include "Filmstrip.h"
 #include "stages/pedals/PedalsParameters.h"
+#include "stages/pedals/PedalsProcessor.h"
 
 namespace Gui
 {
@@ -15,10 +16,12 @@ constexpr float designHeight = 650.0f;
 const juce::Rectangle<float> boardOffNoticeOnDesign { 430.0f, 100.0f, 440.0f, 40.0f };
 } // namespace
 
-PedalsSceneComponent::PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals)
+PedalsSceneComponent::PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals,
+                                            PedalsProcessor& board, FileDialogs& fileDialogs)
     : tweaker (editor, pedals.tweaker),
       ts808 (editor, pedals.ts808),
       howler (editor, pedals.howler),
+      ts808Model (board.getTS808().getModelSlot().getLoader(), fileDialogs),
       boardOffNotice (*pedals.pedalsEnabled, "Pedal board", [this] (bool isOn) { showBoardSwitchedOn (isOn); })
 {
     background.setImage (loadEmbeddedImage (BinaryData::VantorPedalsDefault_jpg, BinaryData::VantorPedalsDefault_jpgSize),
@@ -28,6 +31,7 @@ PedalsSceneComponent::PedalsSceneComponent (juce::AudioProcessorEditor& editor, 
     addAndMakeVisible (tweaker);
     addAndMakeVisible (ts808);
     addAndMakeVisible (howler);
+    addAndMakeVisible (ts808Model);
     // Built last, it has already brought the pedals into line with the switch.
     addChildComponent (boardOffNotice);
 }
@@ -60,6 +64,9 @@ void PedalsSceneComponent::resized()
     const auto ts808Width = pedalWidth + truncated (w * 0.02);
     const auto ts808X = firstX + ts808Width + gap;
     ts808.setBounds (ts808X, y, ts808Width, pedalHeight);
+    // Under the pedal: the button, and below it the strip for a refused file.
+    ts808Model.setBounds (ts808X - ts808Width / 2, y + pedalHeight + truncated (h * 0.01), ts808Width * 2,
+                          truncated (h * 0.1));
 
     const auto tweakerX = ts808X + truncated (w * 0.039) + gap + pedalWidth;
     tweaker.setBounds (tweakerX, y, pedalWidth, pedalHeight);

@@ -2,12 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "PedalModelButton.h"
 #include "SectionOffNotice.h"
 #include "TS808Component.h"
 #include "TheHowlerComponent.h"
 #include "TweakerComponent.h"
 
 struct PedalsParameters;
+class PedalsProcessor;
 
 namespace Gui
 {
@@ -16,13 +18,15 @@ namespace Gui
 class PedalsSceneComponent : public juce::Component
 {
 public:
-    PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals);
+    PedalsSceneComponent (juce::AudioProcessorEditor& editor, const PedalsParameters& pedals, PedalsProcessor& board,
+                          FileDialogs& fileDialogs);
 
     void resized() override;
 
     TweakerComponent& getTweaker() noexcept { return tweaker; }
     TS808Component& getTS808() noexcept { return ts808; }
     TheHowlerComponent& getHowler() noexcept { return howler; }
+    PedalModelButton& getTS808Model() noexcept { return ts808Model; }
     // Shown while the board is off; a click switches the board on.
     SectionOffNotice& getBoardOffNotice() noexcept { return boardOffNotice; }
 
@@ -35,6 +39,7 @@ private:
     TweakerComponent tweaker;
     TS808Component ts808;
     TheHowlerComponent howler;
+    PedalModelButton ts808Model;
     SectionOffNotice boardOffNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalsSceneComponent)

@@ -6,7 +6,7 @@ namespace Gui
 TabbedContainerComponent::TabbedContainerComponent (juce::AudioProcessorEditor& editor, MainProcessor& processor,
                                                     FileDialogs& fileDialogs)
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
-      pedals (editor, processor.getMainParameters().pedals),
+      pedals (editor, processor.getMainParameters().pedals, processor.getPedals(), fileDialogs),
       amp (processor, processor.getTuner(), editor, processor.getMainParameters().amp),
       eq (editor, processor.getMainParameters().eq, processor.getTuner()),
       cabinet (processor.getCabinet(), editor, processor.getMainParameters().impulseResponse, fileDialogs)

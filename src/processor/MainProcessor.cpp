@@ -38,11 +38,13 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
         gain->setRampDurationSeconds (Vantor::Filters::gainRampSeconds);
 
     getAmp().getModelSlot().getLoader().setReadyCallback ([this] { triggerAsyncUpdate(); });
+    getPedals().getTS808().getModelSlot().getLoader().setReadyCallback ([this] { triggerAsyncUpdate(); });
 }
 
 MainProcessor::~MainProcessor()
 {
     getAmp().getModelSlot().getLoader().stop();
+    getPedals().getTS808().getModelSlot().getLoader().stop();
     cancelPendingUpdate();
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
@@ -652,6 +654,7 @@ std::unique_ptr<juce::XmlElement> MainProcessor::captureFullState()
     {
         presetManager->writeCustomIRs (*xml);
         writeAmpModel (*xml);
+        writePedalModel (*xml);
     }
     return xml;
 }
@@ -685,47 +688,32 @@ void MainProcessor::restoreFullState (const juce::XmlElement& document)
 
 void MainProcessor::writeAmpModel (juce::XmlElement& root)
 {
-    // Older builds keep an element they do not know in the tree and ignore it.
-    const auto status = getAmp().getUserModelStatus();
-    if (status.playsBuiltIn())
-        return;
-    auto* model = root.createNewChildElement (ampModelTag);
-    model->setAttribute (ampModelPathAttribute, status.path);
-    model->setAttribute (ampModelHashAttribute, status.hash);
+    Vantor::UserModelElement::write (root, ampModelTag, getAmp().getModelSlot().getLoader());
 }
 
 void MainProcessor::readAmpModel (juce::XmlElement& root)
 {
-    // A document without the element is a session of the built-in model.
-    auto& amp = getAmp();
-    auto* model = Vantor::State::findChild (root, ampModelTag);
-    if (model == nullptr)
-    {
-        if (amp.getRequestedUserModel().isNotEmpty())
-            amp.loadUserModel ({});
-        return;
-    }
-
-    const auto path = model->getStringAttribute (ampModelPathAttribute);
-    const auto hash = model->getStringAttribute (ampModelHashAttribute);
-    root.removeChildElement (model, true);
-    // The same model again (an undo, an A/B switch) is not loaded again.
-    const auto status = amp.getUserModelStatus();
-    if (path == amp.getRequestedUserModel() && (path.isEmpty() || status.hash == hash))
-        return;
-    if (juce::File::isAbsolutePath (path))
-        amp.restoreUserModel (path, hash);
-    else
-        amp.loadUserModel ({});
+    Vantor::UserModelElement::read (root, ampModelTag, getAmp().getModelSlot().getLoader());
 }
 
 void MainProcessor::applyDocument (juce::XmlElement& document)
 {
     const Vantor::LoadFade::ScopedChange change (loadFade);
     readAmpModel (document);
+    readPedalModel (document);
     // External files first, so the parameters that select them meet them.
     presetManager->readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);
+}
+
+void MainProcessor::writePedalModel (juce::XmlElement& root)
+{
+    Vantor::UserModelElement::write (root, pedalModelTag, getPedals().getTS808().getModelSlot().getLoader());
+}
+
+void MainProcessor::readPedalModel (juce::XmlElement& root)
+{
+    Vantor::UserModelElement::read (root, pedalModelTag, getPedals().getTS808().getModelSlot().getLoader());
 }
 
 void MainProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -8,6 +8,7 @@
 #include "MainParameters.h"
 #include "ProgramTable.h"
 #include "TunerTap.h"
+#include "UserModelElement.h"
 #include "core/StageChain.h"
 #include "dsp/SampleDelay.h"
 #include "presets/PresetManager.h"
@@ -52,6 +53,9 @@ public:
     // infinity would poison filter and network state for good. Samples up to
     // the limit pass untouched.
     static constexpr float maxInputMagnitude = 64.0f;
+    // The session's user pedal model (the Faux-tin's): its path and content
+    // hash (UserModelElement).
+    static constexpr const char* pedalModelTag = "PedalModel";
     // The rates the stages are prepared at; a host's rate outside them runs
     // the stages at the nearest end (see prepareToPlay).
     static constexpr double minimumSampleRateHz = 8000.0;
@@ -174,9 +178,9 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // A user amp model at another rate than the host's has its own latency:
-    // once it is ready (on the worker), the host is told here, on the
-    // message thread.
+    // A user amp or pedal model at another rate than the host's has its own
+    // latency: once it is ready (on the worker), the host is told here, on
+    // the message thread.
     void handleAsyncUpdate() override;
     void applyDocument (juce::XmlElement& document);
     void prepareProgramTable();
@@ -206,6 +210,8 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processChain (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void prepareLatency (int numChannels);
+    void writePedalModel (juce::XmlElement& root);
+    void readPedalModel (juce::XmlElement& root);
     static void sanitiseInput (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     // One input channel and more outputs: the input is copied to them.
     bool feedsEveryOutputFromOneInput() const noexcept;

@@ -16,69 +16,12 @@
 #include "support/TestSupport.h"
 #include "support/UserModelCases.h"
 #include "RendererTestSupport.h"
+#include "UserModelSlotTestSupport.h"
 
 namespace
 {
-constexpr int blockSize = 256;
-
-juce::File writeModel (const juce::File& folder, const std::string& name)
-{
-    const auto file = folder.getChildFile (juce::String (name) + ".nam");
-    file.replaceWithText (UserModelCases::document (name).dump());
-    return file;
-}
-
-std::vector<float> guitarLike (int length, double sampleRate)
-{
-    std::vector<float> samples ((size_t) length);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto t = (double) i / sampleRate;
-        samples[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)
-                                       * std::exp (-3.0 * std::fmod (t, 0.25)));
-    }
-    return samples;
-}
-
-struct Slot
-{
-    explicit Slot (double sampleRate, int channels = 1)
-    {
-        slot.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
-        slot.prepareUserModel();
-        slot.setConditioning (0.5f);
-    }
-
-    void play (const juce::File& file)
-    {
-        slot.getLoader().request (file.getFullPathName());
-        EXPECT_TRUE (slot.waitUntilIdle());
-    }
-
-    // Runs the samples through in blocks; returns the output.
-    std::vector<float> run (const std::vector<float>& input)
-    {
-        std::vector<float> output (input);
-        for (size_t start = 0; start < output.size(); start += blockSize)
-        {
-            const auto length = std::min ((size_t) blockSize, output.size() - start);
-            float* channels[] = { output.data() + start };
-            juce::dsp::AudioBlock<float> block (channels, 1, length);
-            slot.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-        return output;
-    }
-
-    AmpModelSlot slot;
-};
-
-float peakOf (const std::vector<float>& samples, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (auto i = from; i < std::min (to, samples.size()); ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-    return peak;
-}
+using namespace UserModelSlotTesting;
+using Slot = Runner<AmpModelSlot>;
 } // namespace
 
 // The slot's output is the model run over the input converted to its rate and
@@ -97,7 +40,7 @@ TEST (AmpUserModel, PlaysTheModelBetweenTheConvertersAtItsOwnRate)
         auto loaded = Vantor::UserModels::readModelDocument (UserModelCases::document (name));
         ASSERT_NE (loaded.model, nullptr);
         const auto modelRate = loaded.model->getInfo().sampleRateHz;
-        const auto gain = (float) std::pow (10.0, (AmpModelLoader::builtInLoudnessDb - *loaded.model->getInfo().loudnessDb) / 20.0);
+        const auto gain = (float) std::pow (10.0, (AmpModelSlot::builtInLoudnessDb - *loaded.model->getInfo().loudnessDb) / 20.0);
 
         const auto input = guitarLike ((int) (0.2 * hostRate), hostRate);
         const auto output = stage.run (input);
@@ -216,14 +159,7 @@ TEST (AmpUserModel, ABadFileLeavesTheModelPlayingWithItsReason)
 // plays and the status says why.
 TEST (AmpUserModel, TheSessionRemembersTheModelFile)
 {
-    struct Case { const char* what; std::function<void (const juce::File&)> change; bool plays; const char* reason; };
-    const Case cases[] = {
-        { "unchanged", [] (const juce::File&) {}, true, "" },
-        { "removed", [] (const juce::File& file) { file.deleteFile(); }, false, "could not be found" },
-        { "changed", [] (const juce::File& file) { file.replaceWithText (UserModelCases::document ("lstm-1x24").dump()); }, false,
-          "changed since the session was saved" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : sessionCases ("lstm-1x24"))
     {
         TestSupport::TemporaryFolder temp;
         const auto file = writeModel (temp.folder, "nano");
@@ -250,29 +186,7 @@ TEST (AmpUserModel, TheSessionRemembersTheModelFile)
 // file's reason when it cannot.
 TEST (AmpUserModel, TheRendererTakesAnAmpModel)
 {
-    TestSupport::TemporaryFolder temp;
-    const auto input = temp.folder.getChildFile ("in.wav");
-    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
-    const auto model = writeModel (temp.folder, "nano");
-    const auto broken = temp.folder.getChildFile ("broken.nam");
-    broken.replaceWithText ("{ \"version\": \"0.5.4\" }");
-
-    const auto builtIn = temp.folder.getChildFile ("built-in.wav"), user = temp.folder.getChildFile ("user.wav");
-    ASSERT_EQ (RendererTestSupport::render ({ input.getFullPathName(), builtIn.getFullPathName() }).exitCode, 0);
-    const auto run = RendererTestSupport::render ({ "--amp-model", model.getFullPathName(), input.getFullPathName(), user.getFullPathName() });
-    ASSERT_EQ (run.exitCode, 0) << run.err;
-    juce::MemoryBlock builtInBytes, userBytes;
-    ASSERT_TRUE (builtIn.loadFileAsData (builtInBytes) && user.loadFileAsData (userBytes));
-    EXPECT_NE (builtInBytes, userBytes);
-
-    for (const auto& bad : { broken, temp.folder.getChildFile ("missing.nam") })
-    {
-        const auto failed = RendererTestSupport::render ({ "--amp-model", bad.getFullPathName(), input.getFullPathName(),
-                                                           temp.folder.getChildFile ("bad.wav").getFullPathName() });
-        EXPECT_EQ (failed.exitCode, 1);
-        EXPECT_NE (failed.err.find ("cannot use amp model"), std::string::npos) << failed.err;
-        EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
-    }
+    expectTheRendererPlaysAModelWith ("--amp-model", "nano", {}, "cannot use amp model");
 }
 
 // A model at the host's rate plays at the built-in model's latency, so

@@ -1,71 +1,22 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "stages/models/UserModelSlot.h"
 
-#include <memory>
+// The amp's model files are read and played as any stage's.
+using AmpModelLoader = UserModelLoader;
 
-#include "AmpModelLoader.h"
-#include "dsp/neural/NeuralModelProcessor.h"
-
-// The amp's model: the built-in network (the default, played exactly as on
-// its own) or a model file the player chose, loaded on the shared worker
-// (AmpModelLoader) and swapped in on the audio thread with a short
-// crossfade. The stage's latency is the built-in model's at the prepared
-// rate; a user model that answers sooner is held back to it, so switching
-// between such models never moves the audio in time. A model whose
-// converters lag more (another rate than the host's, where the built-in
-// model needs none) raises the latency to its own: getLatencySamples says so
-// as soon as the model is ready, and the processor tells the host.
-// Not for the audio thread: it reads the loader's status.
-class AmpModelSlot
+// The amp's model slot: the built-in amp network or a user's amp model,
+// whose level is matched to the built-in amp's and whose input drive, for a
+// capture without a knob input, is unity at the Pre-amp knob's default.
+class AmpModelSlot : public UserModelSlot
 {
 public:
-    // At the host rate: 10 ms at 48 kHz.
-    static constexpr double crossfadeSeconds = 0.01;
+    // The RMS level of the built-in amp (Pre-amp 0.5, tone stack flat,
+    // master 0 dB, gate open, nothing else on) over the bundled demo DI clip
+    // (-27.2 dBFS RMS at 48 kHz), read from vantor-render's output.
+    static constexpr double builtInLoudnessDb = -23.3;
+    // AmpProcessor::defaultPreamp.
+    static constexpr float preampAtUnity = 0.5f;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
-    // After the built-in model is loaded (its latency is known then): makes
-    // the chosen user model ready for the prepared configuration.
-    void prepareUserModel();
-    void reset() noexcept {}
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
-    int getLatencySamples() const;
-
-    void setConditioning (float knob) noexcept
-    {
-        builtIn.setConditioning (knob);
-        conditioning.store (knob);
-    }
-
-    NeuralModelProcessor& getBuiltIn() noexcept { return builtIn; }
-    AmpModelLoader& getLoader() noexcept { return loader; }
-    const AmpModelLoader& getLoader() const noexcept { return loader; }
-
-    // For a thread that drives process itself (prepare, the renderer,
-    // tests): waits for the worker and plays its result from the next block,
-    // without a crossfade.
-    bool waitUntilIdle (int timeoutMilliseconds = 5000);
-
-    // Whether a user model plays (for checks; the audio thread writes it).
-    bool playsUserModel() const noexcept { return current != nullptr; }
-
-private:
-    void takeOver (bool fade) noexcept;
-    void runSource (Vantor::UserModels::ModelEngine* engine, const juce::dsp::AudioBlock<float>& block,
-                    bool bypassed) noexcept;
-
-    NeuralModelProcessor builtIn;
-    AmpModelLoader loader;
-    std::atomic<float> conditioning { 0.0f };
-
-    // What plays (nullptr: the built-in model), what fades out, and one let
-    // go waiting for room in the worker's tray.
-    std::unique_ptr<Vantor::UserModels::ModelEngine> current, previous, leaving;
-    bool fadingFromBuiltIn = false;
-    bool fading = false;
-    int fadePosition = 0, fadeLength = 1;
-    juce::AudioBuffer<float> scratch;
-    int preparedChannels = 0;
-    int preparedBlock = 0;
-    juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
+    AmpModelSlot() : UserModelSlot ({ "amp", builtInLoudnessDb, preampAtUnity }) {}
 };

@@ -9,6 +9,8 @@ namespace
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 } // namespace
 
+static_assert (AmpModelSlot::preampAtUnity == AmpProcessor::defaultPreamp);
+
 AmpProcessor::AmpProcessor()
 {
     Vantor::Filters::startAsPassThrough (chain.get<presenceIndex>());

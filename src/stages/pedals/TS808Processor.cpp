@@ -3,6 +3,8 @@
 
 #include "core/EmbeddedModel.h"
 
+static_assert (PedalModelSlot::overdriveAtUnity == TS808Processor::defaultOverdrive);
+
 TS808Processor::TS808Processor()
 {
     // The shelf owns its coefficient set from here on; updates copy numbers
@@ -29,13 +31,14 @@ void TS808Processor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     chain.prepare (spec);
     Vantor::loadEmbeddedModel (getModel(), modelResourceName);
+    getModelSlot().prepareUserModel();
 }
 
 void TS808Processor::update (const TS808Parameters& parameters, const Vantor::StageContext& context) noexcept
 {
     const auto sampleRate = context.sampleRate;
 
-    getModel().setConditioning (parameters.overdrive->get());
+    getModelSlot().setConditioning (parameters.overdrive->get());
 
     if (sampleRate > 0.0)
         *chain.get<toneIndex>().state = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (

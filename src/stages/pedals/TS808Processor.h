@@ -3,19 +3,22 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/neural/NeuralModelProcessor.h"
+#include "PedalModelSlot.h"
 #include "TS808Parameters.h"
 #include "core/FilterHelpers.h"
 #include "core/StageContext.h"
 
 // The "Faux-tin" overdrive pedal: a neural overdrive model run at 48 kHz and
-// conditioned by the Overdrive knob, then a treble shelf and a level.
+// conditioned by the Overdrive knob, then a treble shelf and a level. The
+// model slot may play a user's pedal capture instead (PedalModelSlot), which
+// takes the Overdrive knob as its knob or as its input drive.
 //
 // Switched off (a bypassed context from the pedal board) every element sees
-// the mark: the model element still runs its converters and returns the
-// converted input delayed by the pedal's latency, keeping the input history
-// its network is warmed up on, so switching the pedal on never clicks in a
-// cold state; the shelf and the level stay frozen.
+// the mark: the model slot still runs its converters and returns the
+// converted input delayed by the pedal's latency. The built-in network keeps
+// the input history it is warmed up on, so switching the pedal on never
+// clicks in a cold state; a user's capture rests where it stopped. The shelf
+// and the level stay frozen.
 class TS808Processor
 {
 public:
@@ -47,15 +50,19 @@ public:
     // Filter, gain and network states carry over a host reset on purpose.
     void reset() noexcept {}
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
-    // The model element's, switched on or off.
+    // The model slot's, switched on or off: the built-in model's, or a user
+    // model's that needs more.
     int getLatencySamples() const noexcept { return chain.get<modelIndex>().getLatencySamples(); }
 
-    NeuralModelProcessor& getModel() noexcept { return chain.get<modelIndex>(); }
+    // The built-in network.
+    NeuralModelProcessor& getModel() noexcept { return chain.get<modelIndex>().getBuiltIn(); }
+    // The built-in network or a user's model file; load one through its
+    // loader (any thread but the audio thread).
+    PedalModelSlot& getModelSlot() noexcept { return chain.get<modelIndex>(); }
 
 private:
     using ToneFilter = Vantor::Filters::MultiChannelBiquad;
-    using Chain = juce::dsp::ProcessorChain<NeuralModelProcessor, ToneFilter, juce::dsp::Gain<float>>;
-
+    using Chain = juce::dsp::ProcessorChain<PedalModelSlot, ToneFilter, juce::dsp::Gain<float>>;
 
     Chain chain;
 };

@@ -13,17 +13,23 @@ constexpr int fifoSlackSamples = 64;
 constexpr int maximumEngineChannels = 16;
 } // namespace
 
-float ModelEngine::driveGainFor (float knob) noexcept
+float ModelEngine::driveGainFor (float knob, float knobAtUnity) noexcept
 {
-    const auto decibels = 2.0f * captureDriveRangeDb * (std::clamp (knob, 0.0f, 1.0f) - knobAtUnity);
+    // Each side of unity spans the whole range, however far the default sits
+    // from the middle.
+    const auto offset = std::clamp (knob, 0.0f, 1.0f) - knobAtUnity;
+    const auto side = offset < 0.0f ? knobAtUnity : 1.0f - knobAtUnity;
+    const auto decibels = captureDriveRangeDb * offset / side;
     return std::pow (10.0f, decibels / 20.0f);
 }
 
 std::unique_ptr<ModelEngine> ModelEngine::make (const UserModel& prototype, double hostSampleRate, int maximumBlockSize,
-                                                int channels, int minimumLatencySamples, float outputGain)
+                                                int channels, int minimumLatencySamples, float outputGain,
+                                                float knobAtUnity)
 {
     const auto modelRate = prototype.getInfo().sampleRateHz;
-    if (! (hostSampleRate > 0.0) || ! (modelRate > 0.0) || channels < 1 || channels > maximumEngineChannels)
+    if (! (hostSampleRate > 0.0) || ! (modelRate > 0.0) || channels < 1 || channels > maximumEngineChannels
+        || ! (knobAtUnity > 0.0f && knobAtUnity < 1.0f))
         return nullptr;
 
     std::unique_ptr<ModelEngine> engine (new ModelEngine());
@@ -31,6 +37,7 @@ std::unique_ptr<ModelEngine> ModelEngine::make (const UserModel& prototype, doub
     engine->maximumBlock = std::max (1, maximumBlockSize);
     engine->outputLevel = outputGain;
     engine->takesKnob = prototype.getInfo().takesConditioning;
+    engine->unityKnob = knobAtUnity;
     for (auto& model : engine->models)
     {
         model = prototype.clone();
@@ -55,7 +62,7 @@ std::unique_ptr<ModelEngine> ModelEngine::make (const UserModel& prototype, doub
     return engine;
 }
 
-void ModelEngine::process (float* const* channels, int numChannels, int count, float knob) noexcept
+void ModelEngine::process (float* const* channels, int numChannels, int count, float knob, bool bypassed) noexcept
 {
     const auto active = std::min (numChannels, preparedChannels);
     for (int start = 0; start < count; start += maximumBlock)
@@ -75,21 +82,8 @@ void ModelEngine::process (float* const* channels, int numChannels, int count, f
             return;
 
         const auto internalCount = inputStage.convert (section, length);
-        const auto drive = takesKnob ? 1.0f : driveGainFor (knob);
-        const auto driveStep = internalCount > 0 ? (drive - previousDrive) / (float) internalCount : 0.0f;
-        for (int channel = 0; channel < std::min (active, modelChannels); ++channel)
-        {
-            auto* samples = inputStage.getChannel (channel);
-            if (! takesKnob)
-                for (int i = 0; i < internalCount; ++i)
-                    samples[i] *= previousDrive + driveStep * (float) (i + 1);
-            auto* output = modelOutput.getWritePointer (channel);
-            models[(size_t) channel]->process (samples, output, internalCount, knob);
-            for (int i = 0; i < internalCount; ++i)
-                samples[i] = outputLevel * output[i];
-        }
-        if (internalCount > 0)
-            previousDrive = drive;
+        if (! bypassed)
+            runModels (std::min (active, modelChannels), internalCount, knob);
 
         const auto convertedCount = outputStage.convert (inputStage.getChannels(), internalCount);
         for (int channel = 0; channel < active; ++channel)
@@ -98,6 +92,25 @@ void ModelEngine::process (float* const* channels, int numChannels, int count, f
             popOutput (channel, section[channel], length);
         }
     }
+}
+
+void ModelEngine::runModels (int channels, int internalCount, float knob) noexcept
+{
+    const auto drive = takesKnob ? 1.0f : driveGainFor (knob, unityKnob);
+    const auto driveStep = internalCount > 0 ? (drive - previousDrive) / (float) internalCount : 0.0f;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* samples = inputStage.getChannel (channel);
+        if (! takesKnob)
+            for (int i = 0; i < internalCount; ++i)
+                samples[i] *= previousDrive + driveStep * (float) (i + 1);
+        auto* output = modelOutput.getWritePointer (channel);
+        models[(size_t) channel]->process (samples, output, internalCount, knob);
+        for (int i = 0; i < internalCount; ++i)
+            samples[i] = outputLevel * output[i];
+    }
+    if (internalCount > 0)
+        previousDrive = drive;
 }
 
 void ModelEngine::pushConverted (int channel, const float* samples, int count) noexcept

@@ -19,9 +19,10 @@ namespace Vantor::UserModels
 // answers sooner is held back to the stage's reported latency.
 //
 // The knob: a model with a knob input takes it as is (0 to 1). A capture
-// without one takes it as its input drive, captureDriveRangeDb either side
-// of unity at the knob's middle (0.5), so at the default the capture hears
-// the input exactly as it was recorded. The output is scaled by the level
+// without one takes it as its input drive, from captureDriveRangeDb below
+// unity at 0 to as much above it at 1, with unity at the stage's knob
+// default (the amp's Pre-amp 0.5, the Faux-tin's drive 0.2), so at the
+// default the capture hears the input exactly as it was recorded. The output is scaled by the level
 // the caller gives (the loudness normalisation).
 //
 // Made on the worker (make allocates everything); process neither allocates
@@ -30,25 +31,29 @@ class ModelEngine
 {
 public:
     static constexpr float captureDriveRangeDb = 12.0f;
-    static constexpr float knobAtUnity = 0.5f;
     static constexpr int modelChannels = 2;
 
     // nullptr when the rates cannot be converted between.
     static std::unique_ptr<ModelEngine> make (const UserModel& prototype, double hostSampleRate, int maximumBlockSize,
-                                              int channels, int minimumLatencySamples, float outputGain);
+                                              int channels, int minimumLatencySamples, float outputGain,
+                                              float knobAtUnity);
 
     // In place on channels 0 .. numChannels - 1, at most the prepared block
-    // size and channel count.
-    void process (float* const* channels, int numChannels, int count, float knob) noexcept;
+    // size and channel count. Bypassed, the converted input comes out at the
+    // same delay and the model rests where it stopped, so a stage switched
+    // off passes its input at the latency it reports.
+    void process (float* const* channels, int numChannels, int count, float knob, bool bypassed = false) noexcept;
 
     int getLatencySamples() const noexcept { return latencySamples; }
     const ModelInfo& getInfo() const noexcept { return models.front()->getInfo(); }
 
-    // The input gain a capture without a knob input plays at for a knob value.
-    static float driveGainFor (float knob) noexcept;
+    // The input gain a capture without a knob input plays at for a knob
+    // value, unity at knobAtUnity (strictly between 0 and 1).
+    static float driveGainFor (float knob, float knobAtUnity) noexcept;
 
 private:
     ModelEngine() = default;
+    void runModels (int channels, int internalCount, float knob) noexcept;
     void pushConverted (int channel, const float* samples, int count) noexcept;
     void popOutput (int channel, float* destination, int count) noexcept;
 
@@ -63,6 +68,7 @@ private:
     int latencySamples = 0;
     float outputLevel = 1.0f;
     float previousDrive = 1.0f;
+    float unityKnob = 0.5f;
     bool takesKnob = false;
 };
 } // namespace Vantor::UserModels

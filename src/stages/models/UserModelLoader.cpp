@@ -1,4 +1,4 @@
-#include "AmpModelLoader.h"
+#include "UserModelLoader.h"
 
 #include <cmath>
 
@@ -20,10 +20,10 @@ juce::String fileProblem (const juce::String& path, const juce::String& reason)
 }
 } // namespace
 
-AmpModelLoader::AmpModelLoader() = default;
-AmpModelLoader::~AmpModelLoader() = default;
+UserModelLoader::UserModelLoader (const Role& stageRole) : role (stageRole) {}
+UserModelLoader::~UserModelLoader() = default;
 
-juce::String AmpModelLoader::hashOf (const void* data, size_t size)
+juce::String UserModelLoader::hashOf (const void* data, size_t size)
 {
     juce::uint64 hash = 0xcbf29ce484222325ull;
     const auto* bytes = static_cast<const juce::uint8*> (data);
@@ -32,7 +32,7 @@ juce::String AmpModelLoader::hashOf (const void* data, size_t size)
     return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
 }
 
-void AmpModelLoader::request (const juce::String& path, const juce::String& expectedHash, bool restoring)
+void UserModelLoader::request (const juce::String& path, const juce::String& expectedHash, bool restoring)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -44,24 +44,24 @@ void AmpModelLoader::request (const juce::String& path, const juce::String& expe
     passes.request();
 }
 
-juce::String AmpModelLoader::getRequestedPath() const
+juce::String UserModelLoader::getRequestedPath() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return requestedPath;
 }
 
-AmpModelLoader::Status AmpModelLoader::getStatus() const
+UserModelLoader::Status UserModelLoader::getStatus() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return status;
 }
 
-bool AmpModelLoader::waitForRequested (int timeoutMilliseconds)
+bool UserModelLoader::waitForRequested (int timeoutMilliseconds)
 {
     return passes.waitForRequested (timeoutMilliseconds);
 }
 
-void AmpModelLoader::setProcessing (double sampleRate, int maximumBlockSize, int channels, int minimumLatencySamples)
+void UserModelLoader::setProcessing (double sampleRate, int maximumBlockSize, int channels, int minimumLatencySamples)
 {
     const std::lock_guard<std::mutex> guard (lock);
     processingRate = sampleRate;
@@ -71,25 +71,31 @@ void AmpModelLoader::setProcessing (double sampleRate, int maximumBlockSize, int
     generation.fetch_add (1);
 }
 
-float AmpModelLoader::outputGainFor (const Vantor::UserModels::ModelInfo& info) const noexcept
+float UserModelLoader::outputGainFor (const Vantor::UserModels::ModelInfo& info) const noexcept
 {
     if (! info.loudnessDb.has_value() || ! std::isfinite (*info.loudnessDb))
         return 1.0f;
-    return (float) std::pow (10.0, (builtInLoudnessDb - *info.loudnessDb) / 20.0);
+    return (float) std::pow (10.0, (role.builtInLoudnessDb - *info.loudnessDb) / 20.0);
 }
 
-std::unique_ptr<ModelEngine> AmpModelLoader::makeCurrentNow()
+std::unique_ptr<ModelEngine> UserModelLoader::makeEngine (const Vantor::UserModels::UserModel& model) const
+{
+    // Under the lock: the processing configuration.
+    return ModelEngine::make (model, processingRate, processingBlock, processingChannels, processingLatency,
+                              outputGainFor (model.getInfo()), role.knobAtUnity);
+}
+
+std::unique_ptr<ModelEngine> UserModelLoader::makeCurrentNow()
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (prototype == nullptr)
         return nullptr;
-    auto engine = ModelEngine::make (*prototype, processingRate, processingBlock, processingChannels, processingLatency,
-                                     outputGainFor (prototype->getInfo()));
+    auto engine = makeEngine (*prototype);
     status.latencySamples = engine != nullptr ? engine->getLatencySamples() : 0;
     return engine;
 }
 
-bool AmpModelLoader::tryRetire (std::unique_ptr<ModelEngine>& engine) noexcept
+bool UserModelLoader::tryRetire (std::unique_ptr<ModelEngine>& engine) noexcept
 {
     const juce::SpinLock::ScopedTryLockType guard (pendingLock);
     if (! guard.isLocked())
@@ -108,7 +114,7 @@ bool AmpModelLoader::tryRetire (std::unique_ptr<ModelEngine>& engine) noexcept
     return true;
 }
 
-void AmpModelLoader::discardPending()
+void UserModelLoader::discardPending()
 {
     waitForRequested (5000);
     std::optional<Handover> taken;
@@ -118,7 +124,7 @@ void AmpModelLoader::discardPending()
     }
 }
 
-void AmpModelLoader::publish (Handover handover)
+void UserModelLoader::publish (Handover handover)
 {
     std::optional<Handover> replaced (std::move (handover));
     {
@@ -130,9 +136,10 @@ void AmpModelLoader::publish (Handover handover)
         ready();
 }
 
-void AmpModelLoader::fail (const juce::String& path, const juce::String& reason, bool fallBackToBuiltIn)
+void UserModelLoader::fail (const juce::String& path, const juce::String& reason, bool fallBackToBuiltIn)
 {
-    const auto problem = fileProblem (path, reason) + (fallBackToBuiltIn ? "; the built-in amp plays" : "");
+    const auto fallBack = juce::String ("; the built-in ") + role.builtInName + " plays";
+    const auto problem = fileProblem (path, reason) + (fallBackToBuiltIn ? fallBack : juce::String());
     {
         const std::lock_guard<std::mutex> guard (lock);
         status.problem = problem;
@@ -150,7 +157,7 @@ void AmpModelLoader::fail (const juce::String& path, const juce::String& reason,
     publish ({ nullptr, true, generation.load() });
 }
 
-void AmpModelLoader::runPass()
+void UserModelLoader::runPass()
 {
     // Models the audio thread let go of are freed here.
     {
@@ -207,8 +214,7 @@ void AmpModelLoader::runPass()
     {
         const std::lock_guard<std::mutex> guard (lock);
         madeFor = generation.load();
-        engine = ModelEngine::make (*loaded.model, processingRate, processingBlock, processingChannels, processingLatency,
-                                    outputGainFor (loaded.model->getInfo()));
+        engine = makeEngine (*loaded.model);
     }
     if (engine == nullptr)
         return fail (path, "its sample rate (" + juce::String (loaded.model->getInfo().sampleRateHz) + " Hz) cannot be played",

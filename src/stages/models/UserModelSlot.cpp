@@ -1,8 +1,8 @@
-#include "AmpModelSlot.h"
+#include "UserModelSlot.h"
 
 #include <cmath>
 
-void AmpModelSlot::prepare (const juce::dsp::ProcessSpec& spec)
+void UserModelSlot::prepare (const juce::dsp::ProcessSpec& spec)
 {
     builtIn.prepare (spec);
     preparedChannels = (int) spec.numChannels;
@@ -15,7 +15,7 @@ void AmpModelSlot::prepare (const juce::dsp::ProcessSpec& spec)
     preparedSpec = spec;
 }
 
-void AmpModelSlot::prepareUserModel()
+void UserModelSlot::prepareUserModel()
 {
     // Models are made for this rate and held to the built-in model's latency
     // from here on; the one that plays is made again now, and anything made
@@ -26,14 +26,14 @@ void AmpModelSlot::prepareUserModel()
     current = loader.makeCurrentNow();
 }
 
-int AmpModelSlot::getLatencySamples() const
+int UserModelSlot::getLatencySamples() const
 {
     // What the loader made ready last, whether or not a block has taken it
     // over yet, so the processor can tell the host as soon as it is ready.
     return juce::jmax (builtIn.getLatencySamples(), loader.getStatus().latencySamples);
 }
 
-bool AmpModelSlot::waitUntilIdle (int timeoutMilliseconds)
+bool UserModelSlot::waitUntilIdle (int timeoutMilliseconds)
 {
     if (! loader.waitForRequested (timeoutMilliseconds))
         return false;
@@ -43,7 +43,7 @@ bool AmpModelSlot::waitUntilIdle (int timeoutMilliseconds)
     return true;
 }
 
-void AmpModelSlot::takeOver (bool fade) noexcept
+void UserModelSlot::takeOver (bool fade) noexcept
 {
     // A model let go of earlier waits here until the worker's tray has room.
     if (leaving != nullptr && ! loader.tryRetire (leaving))
@@ -53,7 +53,7 @@ void AmpModelSlot::takeOver (bool fade) noexcept
         return;
 
     const auto generation = loader.getGeneration();
-    loader.tryTakeOver ([&] (AmpModelLoader::Handover& handover)
+    loader.tryTakeOver ([&] (UserModelLoader::Handover& handover)
     {
         if (handover.generation != generation)
         {
@@ -72,23 +72,24 @@ void AmpModelSlot::takeOver (bool fade) noexcept
     });
 }
 
-void AmpModelSlot::runSource (Vantor::UserModels::ModelEngine* engine, const juce::dsp::AudioBlock<float>& block,
+void UserModelSlot::runSource (Vantor::UserModels::ModelEngine* engine, const juce::dsp::AudioBlock<float>& block,
                               bool bypassed) noexcept
 {
     if (engine == nullptr)
     {
-        builtIn.process (juce::dsp::ProcessContextReplacing<float> (const_cast<juce::dsp::AudioBlock<float>&> (block)));
+        juce::dsp::ProcessContextReplacing<float> context (const_cast<juce::dsp::AudioBlock<float>&> (block));
+        context.isBypassed = bypassed;
+        builtIn.process (context);
         return;
     }
     float* channels[16] {};
     const auto count = (int) juce::jmin (block.getNumChannels(), (size_t) 16);
     for (int channel = 0; channel < count; ++channel)
         channels[channel] = block.getChannelPointer ((size_t) channel);
-    juce::ignoreUnused (bypassed);
-    engine->process (channels, count, (int) block.getNumSamples(), conditioning.load());
+    engine->process (channels, count, (int) block.getNumSamples(), conditioning.load(), bypassed);
 }
 
-void AmpModelSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+void UserModelSlot::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     takeOver (true);
 
@@ -125,7 +126,9 @@ void AmpModelSlot::process (const juce::dsp::ProcessContextReplacing<float>& con
 
         if (bypassed)
         {
-            // A bypassed amp is handled by its owner's delay; nothing to mix.
+            // Bypassed, what plays passes its input at the slot's delay (the
+            // amp's owner handles its bypass before, the Faux-tin's model
+            // sees it here); nothing to mix, the crossfade waits.
             runSource (current.get(), section, true);
             continue;
         }

@@ -13,17 +13,17 @@
 #include "core/CountedTask.h"
 #include "dsp/neural/user/ModelEngine.h"
 
-// Reads the model file the amp is asked to play on the process's shared
-// background worker, checks it, builds it ready to play for the prepared rate,
-// block size and channels, and hands it to the audio thread, which takes it
-// with a try-lock (never waiting) and hands back the one it let go, which the
-// worker frees. Nothing the audio thread does here allocates or frees.
+// Reads the model file a stage (the amp, the Faux-tin) is asked to play on the
+// process's shared background worker, checks it, builds it ready to play for
+// the prepared rate, block size and channels, and hands it to the audio
+// thread, which takes it with a try-lock (never waiting) and hands back the
+// one it let go, which the worker frees. Nothing the audio thread does here allocates or frees.
 //
 // A file that cannot be used changes nothing in the sound: the model playing
 // goes on, and the status keeps a one-line reason. A restored session's file
 // that is missing or has another content (its hash) plays the built-in model
 // instead, and the status says why.
-class AmpModelLoader
+class UserModelLoader
 {
 public:
     // What plays and what went wrong. Any thread but the audio thread.
@@ -35,7 +35,7 @@ public:
         double sampleRateHz = 0.0;
         bool takesKnob = false;
         // The delay the model plays at, prepared for the current rate (0 for
-        // the built-in model, whose delay the amp knows itself).
+        // the built-in model, whose delay its stage knows itself).
         int latencySamples = 0;
         juce::String problem;       // the latest file that could not be used, and why
         juce::uint32 problemCount = 0;
@@ -51,17 +51,23 @@ public:
         juce::uint32 generation = 0;
     };
 
-    // The loudness the built-in amp model plays at, in the terms of a model
-    // file's "loudness" (the level in dB of the model's output for a guitar
-    // DI): the RMS level of the built-in amp (Pre-amp 0.5, tone stack flat,
-    // master 0 dB, gate open, nothing else on) over the bundled demo DI clip
-    // (-27.2 dBFS RMS at 48 kHz), read from vantor-render's output. A file's
-    // output is scaled by builtInLoudnessDb - loudness, so a capture plays
-    // about as loud as the built-in amp.
-    static constexpr double builtInLoudnessDb = -23.3;
+    // What sets one stage's model files apart from another's.
+    struct Role
+    {
+        // What plays when a session's file is gone: "the built-in <name> plays".
+        const char* builtInName = "model";
+        // The loudness the stage's built-in model plays at, in the terms of a
+        // model file's "loudness" (the level in dB of the model's output for
+        // a guitar DI). A file's output is scaled by builtInLoudnessDb -
+        // loudness, so a capture plays about as loud as the built-in model.
+        double builtInLoudnessDb = 0.0;
+        // The stage's knob at its default: a capture without a knob input
+        // hears its input at unity there (ModelEngine).
+        float knobAtUnity = 0.5f;
+    };
 
-    AmpModelLoader();
-    ~AmpModelLoader();
+    explicit UserModelLoader (const Role& stageRole);
+    ~UserModelLoader();
 
     // Called on the worker after a model (or the built-in one) was made
     // ready to play; it must not block. Set before the first request.
@@ -126,7 +132,9 @@ private:
     void publish (Handover handover);
     void fail (const juce::String& path, const juce::String& reason, bool fallBackToBuiltIn);
     float outputGainFor (const Vantor::UserModels::ModelInfo& info) const noexcept;
+    std::unique_ptr<Vantor::UserModels::ModelEngine> makeEngine (const Vantor::UserModels::UserModel& model) const;
 
+    const Role role;
     mutable std::mutex lock; // request, status, prototype and processing
     juce::String requestedPath, requestedHash;
     bool requestRestores = false;
@@ -148,5 +156,5 @@ private:
     juce::SharedResourcePointer<Vantor::BackgroundWorker> worker;
     Vantor::CountedTask passes { *worker, [this] { runPass(); } };
 
-    JUCE_DECLARE_NON_COPYABLE (AmpModelLoader)
+    JUCE_DECLARE_NON_COPYABLE (UserModelLoader)
 };
