@@ -137,6 +137,7 @@ void AmpModelLoader::fail (const juce::String& path, const juce::String& reason,
         const std::lock_guard<std::mutex> guard (lock);
         status.problem = problem;
         ++status.problemCount;
+        status.problemFellBack = fallBackToBuiltIn;
         if (! fallBackToBuiltIn)
             return;
         // The session's model is gone: the built-in one plays, and the path
@@ -178,9 +179,11 @@ void AmpModelLoader::runPass()
             prototype.reset();
             const auto problem = status.problem;
             const auto count = status.problemCount;
+            const auto fellBack = status.problemFellBack;
             status = {};
             status.problem = problem;
             status.problemCount = count;
+            status.problemFellBack = fellBack;
         }
         publish ({ nullptr, true, generation.load() });
         return;

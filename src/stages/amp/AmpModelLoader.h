@@ -39,6 +39,9 @@ public:
         int latencySamples = 0;
         juce::String problem;       // the latest file that could not be used, and why
         juce::uint32 problemCount = 0;
+        // The latest problem was a session's or preset's file, and the
+        // built-in model plays instead of it.
+        bool problemFellBack = false;
         bool playsBuiltIn() const noexcept { return path.isEmpty(); }
     };
 
