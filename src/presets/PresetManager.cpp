@@ -188,6 +188,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::readPresetFile (const juce::Fil
 void PresetManager::apply (juce::XmlElement& document)
 {
     dataProvider.wholeStateChangeBegins();
+    dataProvider.restoreAmpModel (document);
     readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);
     dataProvider.wholeStateChangeEnds();
@@ -257,6 +258,7 @@ bool PresetManager::savePreset (const juce::String& name)
     if (document != nullptr)
     {
         writeCustomIRs (*document);
+        dataProvider.storeAmpModel (*document);
         presetsDirectory.createDirectory();
         if (document->writeTo (file))
         {
@@ -338,6 +340,14 @@ PresetManager::Reference PresetManager::makeReference (const juce::String& name,
     return result;
 }
 
+PresetManager::AmpModelChoice PresetManager::findAmpModel (const juce::XmlElement& root)
+{
+    const auto* model = root.getChildByName (ampModelTag);
+    if (model == nullptr)
+        return {};
+    return { model->getStringAttribute (ampModelPathAttribute), model->getStringAttribute (ampModelHashAttribute) };
+}
+
 std::vector<PresetManager::PreparedPreset> PresetManager::preparePresets (const juce::StringArray& names) const
 {
     std::vector<PreparedPreset> prepared;
@@ -353,6 +363,7 @@ std::vector<PresetManager::PreparedPreset> PresetManager::preparePresets (const 
                 const auto found = makeReference (name, *document);
                 preset.valid = found.valid;
                 preset.externalFiles = found.externalFiles;
+                preset.ampModel = findAmpModel (*document);
                 for (const auto& [parameter, value] : found.values)
                     preset.values.push_back ({ parameter->getParameterIndex(), value, parameter->convertTo0to1 (value) });
             }

@@ -28,6 +28,12 @@ public:
     static constexpr const char* leftIRKey = "LeftIR";
     static constexpr const char* rightIRKey = "RightIR";
     static constexpr const char* customIRsTag = "CustomIRs";
+    // The user amp model a preset or a session plays: the file's absolute
+    // path and content hash. A document without the element plays the
+    // built-in model; older builds keep the element and ignore it.
+    static constexpr const char* ampModelTag = "AmpModel";
+    static constexpr const char* ampModelPathAttribute = "path";
+    static constexpr const char* ampModelHashAttribute = "hash";
     static constexpr const char* presetFileExtension = "preset";
     // Marks a reserved slot in a preset list; stepping skips it.
     static constexpr const char* comingSoonEntry = "Coming soon";
@@ -40,6 +46,11 @@ public:
         virtual void collectExternalIRFiles (FileMap& files) = 0;
         virtual void adjustStoredState (juce::XmlElement& root) = 0;
         virtual void restoreExternalIRFiles (const FileMap& files) = 0;
+        // Saving a preset: appends the "AmpModel" element when a user model
+        // plays. Loading one: plays the model the document names (the
+        // built-in one without the element) and removes the element.
+        virtual void storeAmpModel (juce::XmlElement&) {}
+        virtual void restoreAmpModel (juce::XmlElement&) {}
         // Around a load that replaces the whole state (its files and every
         // parameter), on the loading thread.
         virtual void wholeStateChangeBegins() {}
@@ -66,6 +77,13 @@ public:
                    const juce::File& presetsFolder = getDefaultPresetsDirectory(),
                    FolderPolicy folderPolicy = FolderPolicy::createIfMissing);
     ~PresetManager() override;
+
+    // The amp model a document names; an empty path is the built-in model.
+    struct AmpModelChoice
+    {
+        juce::String path, hash;
+    };
+    static AmpModelChoice findAmpModel (const juce::XmlElement& root);
 
     // Where user presets are read and written; created if missing, as the
     // folder policy says.
@@ -144,6 +162,7 @@ public:
         };
         std::vector<Value> values;
         FileMap externalFiles;
+        AmpModelChoice ampModel;
     };
 
     // Every preset of the list, in its order, read and parsed; a name that

@@ -521,6 +521,10 @@ void MainProcessor::publishAppliedProgram()
     const auto prepared = presetManager->preparePresets ({ programNames[index] });
     if (! prepared.empty() && ! prepared.front().externalFiles.empty())
         restoreExternalIRFiles (prepared.front().externalFiles);
+    // A model file is read on the worker: the preset's model plays once it
+    // is ready, a little after its parameters.
+    if (! prepared.empty() && prepared.front().valid)
+        playAmpModel (prepared.front().ampModel);
     presetManager->currentPreset = programNames[index];
 }
 
@@ -577,24 +581,21 @@ void MainProcessor::writeAmpModel (juce::XmlElement& root)
 void MainProcessor::readAmpModel (juce::XmlElement& root)
 {
     // A document without the element is a session of the built-in model.
-    auto& amp = getAmp();
-    auto* model = Vantor::State::findChild (root, ampModelTag);
-    if (model == nullptr)
-    {
-        if (amp.getRequestedUserModel().isNotEmpty())
-            amp.loadUserModel ({});
-        return;
-    }
+    const auto choice = Service::PresetManager::findAmpModel (root);
+    if (auto* model = Vantor::State::findChild (root, ampModelTag))
+        root.removeChildElement (model, true);
+    playAmpModel (choice);
+}
 
-    const auto path = model->getStringAttribute (ampModelPathAttribute);
-    const auto hash = model->getStringAttribute (ampModelHashAttribute);
-    root.removeChildElement (model, true);
-    // The same model again (an undo, an A/B switch) is not loaded again.
+void MainProcessor::playAmpModel (const Service::PresetManager::AmpModelChoice& choice)
+{
+    auto& amp = getAmp();
+    // The same model again (an undo, an A/B switch, the same preset) is not loaded again.
     const auto status = amp.getUserModelStatus();
-    if (path == amp.getRequestedUserModel() && (path.isEmpty() || status.hash == hash))
+    if (choice.path == amp.getRequestedUserModel() && (choice.path.isEmpty() || status.hash == choice.hash))
         return;
-    if (juce::File::isAbsolutePath (path))
-        amp.restoreUserModel (path, hash);
+    if (juce::File::isAbsolutePath (choice.path))
+        amp.restoreUserModel (choice.path, choice.hash);
     else
         amp.loadUserModel ({});
 }

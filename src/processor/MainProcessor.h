@@ -55,11 +55,10 @@ public:
     // the stages at the nearest end (see prepareToPlay).
     static constexpr double minimumSampleRateHz = 8000.0;
     static constexpr double maximumSampleRateHz = 768000.0;
-    // The session's user amp model: its path and content hash. Presets do
-    // not store it.
-    static constexpr const char* ampModelTag = "AmpModel";
-    static constexpr const char* ampModelPathAttribute = "path";
-    static constexpr const char* ampModelHashAttribute = "hash";
+    // The user amp model's path and content hash, in sessions and presets.
+    static constexpr const char* ampModelTag = Service::PresetManager::ampModelTag;
+    static constexpr const char* ampModelPathAttribute = Service::PresetManager::ampModelPathAttribute;
+    static constexpr const char* ampModelHashAttribute = Service::PresetManager::ampModelHashAttribute;
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -97,6 +96,8 @@ public:
     void collectExternalIRFiles (Service::PresetManager::FileMap& files) override;
     void adjustStoredState (juce::XmlElement& root) override;
     void restoreExternalIRFiles (const Service::PresetManager::FileMap& files) override;
+    void storeAmpModel (juce::XmlElement& root) override { writeAmpModel (root); }
+    void restoreAmpModel (juce::XmlElement& root) override { readAmpModel (root); }
     void wholeStateChangeBegins() override { loadFade.beginChange(); }
     void wholeStateChangeEnds() override { loadFade.endChange(); }
 
@@ -172,6 +173,9 @@ private:
     void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void writeAmpModel (juce::XmlElement& root);
     void readAmpModel (juce::XmlElement& root);
+    // Plays the model a document names (an empty path: the built-in one);
+    // the same model again is not loaded again.
+    void playAmpModel (const Service::PresetManager::AmpModelChoice& choice);
     void updateParameters() noexcept;
     void readParametersForBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;

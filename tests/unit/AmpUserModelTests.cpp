@@ -221,7 +221,7 @@ TEST (AmpUserModel, TheSessionRemembersTheModelFile)
         { "unchanged", [] (const juce::File&) {}, true, "" },
         { "removed", [] (const juce::File& file) { file.deleteFile(); }, false, "could not be found" },
         { "changed", [] (const juce::File& file) { file.replaceWithText (UserModelCases::document ("lstm-1x24").dump()); }, false,
-          "changed since the session was saved" },
+          "changed since the session or preset was saved" },
     };
     for (const auto& c : cases)
     {

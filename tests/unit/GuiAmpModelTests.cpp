@@ -159,4 +159,67 @@ TEST_F (AmpPageFixture, AModelFileDroppedOnThePageLoads)
     EXPECT_EQ (playing(), file.getFullPathName());
     EXPECT_EQ (selector().getShownName(), "Dropped");
 }
+// A preset stores the amp model by path and content hash. Loaded again it
+// plays that file; a file that has gone or changed plays the built-in amp,
+// and the editor says which file (on the Amp page and in the header).
+TEST_F (AmpPageFixture, PresetsStoreTheModelByPathAndHash)
+{
+    auto& presets = processor->getPresetManager();
+    presets.setPresetsDirectory (temp.folder.getChildFile ("Presets"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        const char* reason; // empty: the file plays
+    };
+    const Case cases[] = {
+        { "unchanged", [] (const juce::File&) {}, "" },
+        { "missing", [] (const juce::File& file) { file.deleteFile(); }, "could not be found" },
+        { "changed", [] (const juce::File& file) { writeModel (file.getParentDirectory(), file.getFileName(), "Other"); },
+          "has changed since" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = writeModel (temp.folder, juce::String (c.what) + ".nam", "Crunch");
+        selector().load (file.getFullPathName());
+        settle();
+        const auto hash = processor->getAmp().getUserModelStatus().hash;
+        ASSERT_TRUE (presets.savePreset ("With model"));
+
+        const auto stored = juce::parseXML (temp.folder.getChildFile ("Presets/With model.preset"));
+        ASSERT_NE (stored, nullptr);
+        const auto* element = stored->getChildByName (MainProcessor::ampModelTag);
+        ASSERT_NE (element, nullptr) << c.what;
+        EXPECT_EQ (element->getStringAttribute (MainProcessor::ampModelPathAttribute), file.getFullPathName());
+        EXPECT_EQ (element->getStringAttribute (MainProcessor::ampModelHashAttribute), hash);
+
+        // A factory preset has no model: the built-in amp plays.
+        ASSERT_TRUE (presets.loadPreset (Service::PresetManager::getFactoryPresets()[0]));
+        settle();
+        EXPECT_TRUE (processor->getAmp().getUserModelStatus().playsBuiltIn()) << c.what;
+        EXPECT_EQ (selector().getShownName(), ModelSelection::builtInName);
+
+        c.change (file);
+        selector().getMessage().dismiss();
+        editor->getPresetPanel().getMessage().dismiss();
+        ASSERT_TRUE (presets.loadPreset ("With model"));
+        settle();
+        const auto status = processor->getAmp().getUserModelStatus();
+        const bool plays = juce::String (c.reason).isEmpty();
+        EXPECT_EQ (status.path, plays ? file.getFullPathName() : juce::String()) << c.what;
+        EXPECT_EQ (selector().getShownName(), plays ? "Crunch" : ModelSelection::builtInName) << c.what;
+        for (auto* strip : { &selector().getMessage(), &editor->getPresetPanel().getMessage() })
+        {
+            EXPECT_EQ (strip->isVisible(), ! plays) << c.what;
+            if (! plays)
+            {
+                EXPECT_TRUE (strip->getText().contains ("\"" + file.getFileName() + "\"")
+                             && strip->getText().contains (c.reason))
+                    << c.what << ": " << strip->getText();
+            }
+        }
+        presets.deletePreset ("With model");
+    }
+}
 } // namespace

@@ -199,7 +199,7 @@ void AmpModelLoader::runPass()
 
     const auto hash = hashOf (content->getData(), content->getSize());
     if (expectedHash.isNotEmpty() && hash != expectedHash)
-        return fail (path, "its content has changed since the session was saved", true);
+        return fail (path, "its content has changed since the session or preset was saved", true);
 
     auto loaded = Vantor::UserModels::readModelText (static_cast<const char*> (content->getData()), content->getSize());
     if (loaded.model == nullptr)
