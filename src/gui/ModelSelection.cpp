@@ -78,7 +78,8 @@ ModelSelection::Shown ModelSelection::describe (const AmpModelLoader::Status& pl
         shown.detail = "by " + playing.author;
     else
         shown.detail = playing.architecture;
-    shown.tooltip = playing.path;
+    // The file may be gone: the session's own copy plays, under its name.
+    shown.tooltip = playing.playsEmbeddedCopy ? playing.path + " (the copy stored with the session plays)" : playing.path;
     return shown;
 }
 } // namespace Gui

@@ -1,4 +1,5 @@
 #include "MainProcessor.h"
+#include "stages/amp/AmpModelEmbedding.h"
 #include "core/BlockSections.h"
 #include "core/ParameterHelpers.h"
 #include "state/StateDocument.h"
@@ -582,12 +583,43 @@ void MainProcessor::readAmpModel (juce::XmlElement& root)
 {
     // A document without the element is a session of the built-in model.
     const auto choice = Service::PresetManager::findAmpModel (root);
+    juce::String embeddedCopy;
     if (auto* model = Vantor::State::findChild (root, ampModelTag))
+    {
+        if (const auto* embedded = model->getChildByName (embeddedModelTag))
+            embeddedCopy = embedded->getAllSubText();
         root.removeChildElement (model, true);
-    playAmpModel (choice);
+    }
+    playAmpModel (choice, embeddedCopy);
 }
 
-void MainProcessor::playAmpModel (const Service::PresetManager::AmpModelChoice& choice)
+void MainProcessor::embedAmpModel (juce::XmlElement& root)
+{
+    auto* model = root.getChildByName (ampModelTag);
+    if (model == nullptr)
+        return;
+    const auto hash = model->getStringAttribute (ampModelHashAttribute);
+    const auto content = getAmp().getModelSlot().getLoader().getPlayingContent();
+    if (content == nullptr || (juce::int64) content->getSize() > AmpModelEmbedding::maximumEmbeddedFileBytes
+        || AmpModelLoader::hashOf (content->getData(), content->getSize()) != hash)
+        return;
+
+    juce::String text;
+    {
+        const std::lock_guard<std::mutex> guard (embeddingLock);
+        if (embeddedHash != hash)
+        {
+            embeddedText = AmpModelEmbedding::encode (*content);
+            embeddedHash = hash;
+        }
+        text = embeddedText;
+    }
+    auto* embedded = model->createNewChildElement (embeddedModelTag);
+    embedded->setAttribute (embeddedModelBytesAttribute, (int) content->getSize());
+    embedded->addTextElement (text);
+}
+
+void MainProcessor::playAmpModel (const Service::PresetManager::AmpModelChoice& choice, const juce::String& embeddedCopy)
 {
     auto& amp = getAmp();
     // The same model again (an undo, an A/B switch, the same preset) is not loaded again.
@@ -595,7 +627,7 @@ void MainProcessor::playAmpModel (const Service::PresetManager::AmpModelChoice& 
     if (choice.path == amp.getRequestedUserModel() && (choice.path.isEmpty() || status.hash == choice.hash))
         return;
     if (juce::File::isAbsolutePath (choice.path))
-        amp.restoreUserModel (choice.path, choice.hash);
+        amp.restoreUserModel (choice.path, choice.hash, embeddedCopy);
     else
         amp.loadUserModel ({});
 }
@@ -612,7 +644,10 @@ void MainProcessor::applyDocument (juce::XmlElement& document)
 void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = captureFullState())
+    {
+        embedAmpModel (*xml);
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void MainProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "CompareSlots.h"
 #include "EditHistory.h"
 #include "LevelMeter.h"
@@ -59,6 +61,10 @@ public:
     static constexpr const char* ampModelTag = Service::PresetManager::ampModelTag;
     static constexpr const char* ampModelPathAttribute = Service::PresetManager::ampModelPathAttribute;
     static constexpr const char* ampModelHashAttribute = Service::PresetManager::ampModelHashAttribute;
+    // A stored session also carries the file itself (AmpModelEmbedding's
+    // text), for a machine without it; presets, undo steps and A/B slots do not.
+    static constexpr const char* embeddedModelTag = "EmbeddedFile";
+    static constexpr const char* embeddedModelBytesAttribute = "bytes";
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -175,7 +181,10 @@ private:
     void readAmpModel (juce::XmlElement& root);
     // Plays the model a document names (an empty path: the built-in one);
     // the same model again is not loaded again.
-    void playAmpModel (const Service::PresetManager::AmpModelChoice& choice);
+    void playAmpModel (const Service::PresetManager::AmpModelChoice& choice, const juce::String& embeddedCopy = {});
+    // Adds the playing file's bytes to the "AmpModel" element of a session
+    // about to be stored (any thread a host stores state on).
+    void embedAmpModel (juce::XmlElement& root);
     void updateParameters() noexcept;
     void readParametersForBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
@@ -200,6 +209,11 @@ private:
     Vantor::LoadFade loadFade;
     // Hosts call processBlock from one thread at a time; debug builds check.
     Vantor::NotReenteredCheck processing;
+
+    // The last embedded file's text, kept for the next save of the same model
+    // (compressing a large file on every save would be slow).
+    std::mutex embeddingLock;
+    juce::String embeddedHash, embeddedText;
 
     // The neural stages delay the signal by their converters' latency. The
     // reported latency is the chain's whatever is switched on: a bypassed
