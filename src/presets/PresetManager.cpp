@@ -307,6 +307,7 @@ PresetManager::Reference PresetManager::makeReference (const juce::String& name,
     Reference result;
     result.presetName = name;
     result.valid = true;
+    result.ampModel = findAmpModel (document);
 
     for (auto* child = document.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
@@ -363,7 +364,7 @@ std::vector<PresetManager::PreparedPreset> PresetManager::preparePresets (const 
                 const auto found = makeReference (name, *document);
                 preset.valid = found.valid;
                 preset.externalFiles = found.externalFiles;
-                preset.ampModel = findAmpModel (*document);
+                preset.ampModel = found.ampModel;
                 for (const auto& [parameter, value] : found.values)
                     preset.values.push_back ({ parameter->getParameterIndex(), value, parameter->convertTo0to1 (value) });
             }
@@ -384,7 +385,7 @@ bool PresetManager::isCurrentPresetModified()
     if (reference.presetName != name)
     {
         const auto document = findDocument (name);
-        reference = document != nullptr ? makeReference (name, *document) : Reference { name, false, {}, {} };
+        reference = document != nullptr ? makeReference (name, *document) : Reference { name, false, {}, {}, {} };
     }
     if (! reference.valid)
         return false;
@@ -398,6 +399,11 @@ bool PresetManager::isCurrentPresetModified()
         if (std::abs (parameter->convertFrom0to1 (parameter->getValue()) - value) > tolerance)
             return true;
     }
+
+    // Only an absolute path names a file; anything else played the built-in model.
+    const auto& named = reference.ampModel.path;
+    if ((juce::File::isAbsolutePath (named) ? named : juce::String()) != dataProvider.getRequestedAmpModel())
+        return true;
 
     if (! reference.externalFiles.empty())
     {

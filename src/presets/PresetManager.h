@@ -38,6 +38,13 @@ public:
     // Marks a reserved slot in a preset list; stepping skips it.
     static constexpr const char* comingSoonEntry = "Coming soon";
 
+    // The amp model a document names; an empty path is the built-in model.
+    struct AmpModelChoice
+    {
+        juce::String path, hash;
+    };
+    static AmpModelChoice findAmpModel (const juce::XmlElement& root);
+
     // The processor's face towards the preset manager for external IR files.
     // Called on whichever thread saves or restores state, the host's included.
     class DataProvider
@@ -51,6 +58,9 @@ public:
         // built-in one without the element) and removes the element.
         virtual void storeAmpModel (juce::XmlElement&) {}
         virtual void restoreAmpModel (juce::XmlElement&) {}
+        // The amp model file last asked for (empty: the built-in model); a
+        // preset's file that could not be loaded stays asked for.
+        virtual juce::String getRequestedAmpModel() { return {}; }
         // Around a load that replaces the whole state (its files and every
         // parameter), on the loading thread.
         virtual void wholeStateChangeBegins() {}
@@ -77,13 +87,6 @@ public:
                    const juce::File& presetsFolder = getDefaultPresetsDirectory(),
                    FolderPolicy folderPolicy = FolderPolicy::createIfMissing);
     ~PresetManager() override;
-
-    // The amp model a document names; an empty path is the built-in model.
-    struct AmpModelChoice
-    {
-        juce::String path, hash;
-    };
-    static AmpModelChoice findAmpModel (const juce::XmlElement& root);
 
     // Where user presets are read and written; created if missing, as the
     // folder policy says.
@@ -142,7 +145,8 @@ public:
     // Whether the state differs from what the current preset sets: a
     // parameter its document names holds another value, or an external
     // impulse response it names is no longer the one in use. Parameters the
-    // document leaves out are not the preset's, so they never count. False
+    // document leaves out are not the preset's, so they never count; another
+    // amp model than the one it names (or the built-in one) does. False
     // when no preset is current or its document cannot be read.
     bool isCurrentPresetModified();
 
@@ -202,6 +206,7 @@ private:
         bool valid = false;
         std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
         FileMap externalFiles;
+        AmpModelChoice ampModel;
     };
     Reference makeReference (const juce::String& name, const juce::XmlElement& document) const;
     std::unique_ptr<juce::XmlElement> findDocument (const juce::String& name) const;

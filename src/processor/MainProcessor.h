@@ -104,6 +104,7 @@ public:
     void restoreExternalIRFiles (const Service::PresetManager::FileMap& files) override;
     void storeAmpModel (juce::XmlElement& root) override { writeAmpModel (root); }
     void restoreAmpModel (juce::XmlElement& root) override { readAmpModel (root); }
+    juce::String getRequestedAmpModel() override { return getAmp().getRequestedUserModel(); }
     void wholeStateChangeBegins() override { loadFade.beginChange(); }
     void wholeStateChangeEnds() override { loadFade.endChange(); }
 

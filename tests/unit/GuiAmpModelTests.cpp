@@ -219,6 +219,12 @@ TEST_F (AmpPageFixture, PresetsStoreTheModelByPathAndHash)
                     << c.what << ": " << strip->getText();
             }
         }
+        // A preset whose file could not be loaded is not edited by that;
+        // another model (here the built-in one) is an edit.
+        EXPECT_FALSE (presets.isCurrentPresetModified()) << c.what;
+        selector().menuItemChosen (AmpModelSelector::builtInItem);
+        EXPECT_TRUE (presets.isCurrentPresetModified()) << c.what;
+        settle();
         presets.deletePreset ("With model");
     }
 }
