@@ -64,7 +64,9 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
             return Failure { "cannot read the preset's amp model: reading it took too long" };
         const auto status = ampOfPreset.getUserModelStatus();
         if (status.playsBuiltIn())
-            return Failure { "cannot use the preset's amp model: " + status.problem };
+            return Failure { "cannot use the preset's amp model '" + ampOfPreset.getRequestedUserModel() + "': "
+                             + status.problem.fromFirstOccurrenceOf ("could not be used: ", false, false)
+                                   .upToFirstOccurrenceOf ("; ", false, false) };
     }
 
     if (options.ampModel.isNotEmpty())

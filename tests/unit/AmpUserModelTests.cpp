@@ -352,6 +352,46 @@ TEST (AmpUserModel, TheRendererTakesAnAmpModel)
     }
 }
 
+// A preset file that names an amp model renders with it; one whose model
+// file is missing stops the run with the reason, rather than rendering the
+// built-in amp unannounced.
+TEST (AmpUserModel, TheRendererPlaysAPresetsModel)
+{
+    TestSupport::TemporaryFolder temp;
+    const auto input = temp.folder.getChildFile ("in.wav");
+    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
+    const auto model = writeModel (temp.folder, "nano");
+    const auto presetFor = [&temp] (const juce::File& modelFile)
+    {
+        MainAudioProcessor processor;
+        processor.getAmp().loadUserModel (modelFile.getFullPathName());
+        EXPECT_TRUE (processor.getAmp().waitForUserModel());
+        auto& presets = processor.getPresetManager();
+        presets.setPresetsDirectory (temp.folder);
+        EXPECT_TRUE (presets.savePreset ("With model"));
+        return temp.folder.getChildFile ("With model.preset");
+    };
+    const auto preset = presetFor (model);
+
+    const auto viaPreset = temp.folder.getChildFile ("preset.wav"), viaOption = temp.folder.getChildFile ("option.wav");
+    const auto run = RendererTestSupport::render ({ "--preset-file", preset.getFullPathName(), input.getFullPathName(),
+                                                    viaPreset.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    ASSERT_EQ (RendererTestSupport::render ({ "--amp-model", model.getFullPathName(), input.getFullPathName(),
+                                              viaOption.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock presetBytes, optionBytes;
+    ASSERT_TRUE (viaPreset.loadFileAsData (presetBytes) && viaOption.loadFileAsData (optionBytes));
+    EXPECT_EQ (presetBytes, optionBytes);
+
+    ASSERT_TRUE (model.deleteFile());
+    const auto failed = RendererTestSupport::render ({ "--preset-file", preset.getFullPathName(), input.getFullPathName(),
+                                                       temp.folder.getChildFile ("bad.wav").getFullPathName() });
+    EXPECT_EQ (failed.exitCode, 1);
+    EXPECT_NE (failed.err.find ("cannot use the preset's amp model"), std::string::npos) << failed.err;
+    EXPECT_NE (failed.err.find ("nano.nam': it could not be found"), std::string::npos) << failed.err;
+    EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
+}
+
 // A model at the host's rate plays at the built-in model's latency, so
 // switching between them never moves the audio in time; one at another rate
 // needs converters the built-in model does not, and the amp's latency
