@@ -71,6 +71,21 @@ std::optional<Failure> configure (MainProcessor& processor, const Options& optio
             return Failure { "cannot read preset file '" + options.presetFile + "': not a preset file" };
     }
 
+    // A preset's own amp model is read on the worker: the render waits for
+    // it, and one that cannot be used stops the run rather than playing the
+    // built-in amp unannounced.
+    auto& ampOfPreset = processor.getAmp();
+    if (options.ampModel.isEmpty() && ampOfPreset.getRequestedUserModel().isNotEmpty())
+    {
+        if (! ampOfPreset.waitForUserModel())
+            return Failure { "cannot read the preset's amp model: reading it took too long" };
+        const auto status = ampOfPreset.getUserModelStatus();
+        if (status.playsBuiltIn())
+            return Failure { "cannot use the preset's amp model '" + ampOfPreset.getRequestedUserModel() + "': "
+                             + status.problem.fromFirstOccurrenceOf ("could not be used: ", false, false)
+                                   .upToFirstOccurrenceOf ("; ", false, false) };
+    }
+
     if (auto failed = playModel (processor.getAmp().getModelSlot(), options.ampModel, "amp model"))
         return failed;
     if (auto failed = playModel (processor.getPedals().getTS808().getModelSlot(), options.pedalModel, "pedal model"))

@@ -1,6 +1,7 @@
 #include "AmpSceneComponent.h"
 #include "BinaryData.h"
 #include "Filmstrip.h"
+#include "ModelSelection.h"
 #include "stages/amp/AmpParameters.h"
 #include "processor/MainProcessor.h"
 
@@ -63,8 +64,9 @@ Readout readoutOf (AmpSceneComponent::Knob knob, const juce::RangedAudioParamete
 }
 } // namespace
 
-AmpSceneComponent::AmpSceneComponent (const MainProcessor& processorToPoll, TunerTap& tuner,
-                                      juce::AudioProcessorEditor& editor, const AmpParameters& amp)
+AmpSceneComponent::AmpSceneComponent (MainProcessor& processorToPoll, TunerTap& tuner,
+                                      juce::AudioProcessorEditor& editor, const AmpParameters& amp,
+                                      FileDialogs& fileDialogs)
     : processor (processorToPoll),
       ampEnabled (*amp.ampEnabled),
       knobStrip (loadEmbeddedImage (BinaryData::knobjcmspritesheet_png, BinaryData::knobjcmspritesheet_pngSize)),
@@ -73,7 +75,8 @@ AmpSceneComponent::AmpSceneComponent (const MainProcessor& processorToPoll, Tune
           loadEmbeddedImage (BinaryData::TheBeastGateClosed_png, BinaryData::TheBeastGateClosed_pngSize)),
       gateDarkImage (unlit (gateClosedImage)),
       powerSwitch (*amp.ampEnabled, {}),
-      standbySwitch (tuner)
+      standbySwitch (tuner),
+      modelSelector (processorToPoll.getAmp(), fileDialogs)
 {
     const std::array<juce::RangedAudioParameter*, numKnobs> parameters { amp.presence, amp.bass,   amp.middle,
                                                                          amp.treble,   amp.master, amp.preamp,
@@ -114,6 +117,7 @@ AmpSceneComponent::AmpSceneComponent (const MainProcessor& processorToPoll, Tune
     addAndMakeVisible (standbySwitch);
     for (auto& knob : knobs)
         addAndMakeVisible (*knob);
+    addAndMakeVisible (modelSelector);
 }
 
 AmpSceneComponent::~AmpSceneComponent()
@@ -163,6 +167,22 @@ void AmpSceneComponent::resized()
     const auto gateX = preampX + truncated (step * 2.91);
     place (*knobs[gateThresholdKnob], gateX, y);
     place (*knobs[mixAssaultKnob], gateX + truncated (step * 1.09), y);
+
+    // On the grille under the logo, clear of the faceplate.
+    modelSelector.setBounds (juce::Rectangle<float> (0.37f * (float) w, 0.497f * (float) h, 0.26f * (float) w,
+                                                     0.068f * (float) h)
+                                 .toNearestInt());
+}
+
+bool AmpSceneComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && ModelSelection::hasModelExtension (files[0]);
+}
+
+void AmpSceneComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (isInterestedInFileDrag (files))
+        modelSelector.load (files[0]);
 }
 
 void AmpSceneComponent::refreshGateLamp()

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "AmpModelSelector.h"
 #include "InputJacks.h"
 #include "ParameterControls.h"
 #include "StandbySwitch.h"
@@ -17,9 +18,11 @@ struct AmpParameters;
 
 namespace Gui
 {
-// The "Amp" page: the amp head with its eight knobs, power switch and a lamp
-// that shows whether the noise gate is closing.
+// The "Amp" page: the amp head with its eight knobs, power switch, a lamp
+// that shows whether the noise gate is closing, and the model selector; a
+// model file dropped anywhere on the page is loaded into the amp.
 class AmpSceneComponent : public juce::Component,
+                          public juce::FileDragAndDropTarget,
                           private juce::Timer
 {
 public:
@@ -41,11 +44,16 @@ public:
     // (the output's mute) from this share of its width on.
     static constexpr float standbyPartStart = 0.56f;
 
-    AmpSceneComponent (const MainProcessor& processor, TunerTap& tuner, juce::AudioProcessorEditor& editor,
-                       const AmpParameters& amp);
+    AmpSceneComponent (MainProcessor& processor, TunerTap& tuner, juce::AudioProcessorEditor& editor,
+                       const AmpParameters& amp, FileDialogs& fileDialogs);
     ~AmpSceneComponent() override;
 
     void resized() override;
+
+    // One model file (by its extension) is taken; the loader decides whether
+    // it can be used.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     // Message thread: shows the gate's current state. The lamp's timer calls
     // it; the audio thread never reaches the editor.
@@ -68,6 +76,7 @@ public:
     StandbySwitch& getStandbySwitch() noexcept { return standbySwitch; }
     juce::ImageComponent& getGateLamp() noexcept { return gateLamp; }
     InputJacks& getInputJacks() noexcept { return inputJacks; }
+    AmpModelSelector& getModelSelector() noexcept { return modelSelector; }
     bool isLampShowingClosed() const;
     Lamp getLampShown() const;
 
@@ -86,6 +95,7 @@ private:
     AttachedFilmstripOnOffButton powerSwitch;
     StandbySwitch standbySwitch;
     std::array<std::unique_ptr<AttachedFilmStripSlider>, numKnobs> knobs;
+    AmpModelSelector modelSelector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpSceneComponent)
 };

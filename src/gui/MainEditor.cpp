@@ -92,6 +92,10 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
     // A program change from a foot controller or the host: the panel shows
     // the preset it selected.
     presetPanel.beforeEditCheck = [&processor] { processor.publishAppliedProgram(); };
+    // A preset whose amp model file is missing or changed plays the built-in
+    // amp; the header says which file, whatever page shows.
+    pages.getAmpScene().getModelSelector().onFallBackToBuiltIn = [this] (const juce::String& problem)
+    { presetPanel.getMessage().show (problem); };
 
     for (size_t i = 0; i < pageButtons.size(); ++i)
     {

@@ -7,7 +7,7 @@ TabbedContainerComponent::TabbedContainerComponent (juce::AudioProcessorEditor& 
                                                     FileDialogs& fileDialogs)
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
       pedals (editor, processor.getMainParameters().pedals, processor.getPedals(), fileDialogs),
-      amp (processor, processor.getTuner(), editor, processor.getMainParameters().amp),
+      amp (processor, processor.getTuner(), editor, processor.getMainParameters().amp, fileDialogs),
       eq (editor, processor.getMainParameters().eq, processor.getTuner()),
       cabinet (processor.getCabinet(), editor, processor.getMainParameters().impulseResponse, fileDialogs)
 {

@@ -188,6 +188,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::readPresetFile (const juce::Fil
 void PresetManager::apply (juce::XmlElement& document)
 {
     dataProvider.wholeStateChangeBegins();
+    dataProvider.restoreAmpModel (document);
     readCustomIRs (document);
     Vantor::State::replaceParameterState (document, valueTreeState);
     dataProvider.wholeStateChangeEnds();
@@ -257,6 +258,7 @@ bool PresetManager::savePreset (const juce::String& name)
     if (document != nullptr)
     {
         writeCustomIRs (*document);
+        dataProvider.storeAmpModel (*document);
         presetsDirectory.createDirectory();
         if (document->writeTo (file))
         {
@@ -305,6 +307,7 @@ PresetManager::Reference PresetManager::makeReference (const juce::String& name,
     Reference result;
     result.presetName = name;
     result.valid = true;
+    result.ampModel = findAmpModel (document);
 
     for (auto* child = document.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
@@ -338,6 +341,14 @@ PresetManager::Reference PresetManager::makeReference (const juce::String& name,
     return result;
 }
 
+PresetManager::AmpModelChoice PresetManager::findAmpModel (const juce::XmlElement& root)
+{
+    const auto* model = root.getChildByName (ampModelTag);
+    if (model == nullptr)
+        return {};
+    return { model->getStringAttribute (ampModelPathAttribute), model->getStringAttribute (ampModelHashAttribute) };
+}
+
 std::vector<PresetManager::PreparedPreset> PresetManager::preparePresets (const juce::StringArray& names) const
 {
     std::vector<PreparedPreset> prepared;
@@ -353,6 +364,7 @@ std::vector<PresetManager::PreparedPreset> PresetManager::preparePresets (const 
                 const auto found = makeReference (name, *document);
                 preset.valid = found.valid;
                 preset.externalFiles = found.externalFiles;
+                preset.ampModel = found.ampModel;
                 for (const auto& [parameter, value] : found.values)
                     preset.values.push_back ({ parameter->getParameterIndex(), value, parameter->convertTo0to1 (value) });
             }
@@ -373,7 +385,7 @@ bool PresetManager::isCurrentPresetModified()
     if (reference.presetName != name)
     {
         const auto document = findDocument (name);
-        reference = document != nullptr ? makeReference (name, *document) : Reference { name, false, {}, {} };
+        reference = document != nullptr ? makeReference (name, *document) : Reference { name, false, {}, {}, {} };
     }
     if (! reference.valid)
         return false;
@@ -387,6 +399,11 @@ bool PresetManager::isCurrentPresetModified()
         if (std::abs (parameter->convertFrom0to1 (parameter->getValue()) - value) > tolerance)
             return true;
     }
+
+    // Only an absolute path names a file; anything else played the built-in model.
+    const auto& named = reference.ampModel.path;
+    if ((juce::File::isAbsolutePath (named) ? named : juce::String()) != dataProvider.getRequestedAmpModel())
+        return true;
 
     if (! reference.externalFiles.empty())
     {

@@ -28,9 +28,22 @@ public:
     static constexpr const char* leftIRKey = "LeftIR";
     static constexpr const char* rightIRKey = "RightIR";
     static constexpr const char* customIRsTag = "CustomIRs";
+    // The user amp model a preset or a session plays: the file's absolute
+    // path and content hash. A document without the element plays the
+    // built-in model; older builds keep the element and ignore it.
+    static constexpr const char* ampModelTag = "AmpModel";
+    static constexpr const char* ampModelPathAttribute = "path";
+    static constexpr const char* ampModelHashAttribute = "hash";
     static constexpr const char* presetFileExtension = "preset";
     // Marks a reserved slot in a preset list; stepping skips it.
     static constexpr const char* comingSoonEntry = "Coming soon";
+
+    // The amp model a document names; an empty path is the built-in model.
+    struct AmpModelChoice
+    {
+        juce::String path, hash;
+    };
+    static AmpModelChoice findAmpModel (const juce::XmlElement& root);
 
     // The processor's face towards the preset manager for external IR files.
     // Called on whichever thread saves or restores state, the host's included.
@@ -40,6 +53,14 @@ public:
         virtual void collectExternalIRFiles (FileMap& files) = 0;
         virtual void adjustStoredState (juce::XmlElement& root) = 0;
         virtual void restoreExternalIRFiles (const FileMap& files) = 0;
+        // Saving a preset: appends the "AmpModel" element when a user model
+        // plays. Loading one: plays the model the document names (the
+        // built-in one without the element) and removes the element.
+        virtual void storeAmpModel (juce::XmlElement&) {}
+        virtual void restoreAmpModel (juce::XmlElement&) {}
+        // The amp model file last asked for (empty: the built-in model); a
+        // preset's file that could not be loaded stays asked for.
+        virtual juce::String getRequestedAmpModel() { return {}; }
         // Around a load that replaces the whole state (its files and every
         // parameter), on the loading thread.
         virtual void wholeStateChangeBegins() {}
@@ -124,7 +145,8 @@ public:
     // Whether the state differs from what the current preset sets: a
     // parameter its document names holds another value, or an external
     // impulse response it names is no longer the one in use. Parameters the
-    // document leaves out are not the preset's, so they never count. False
+    // document leaves out are not the preset's, so they never count; another
+    // amp model than the one it names (or the built-in one) does. False
     // when no preset is current or its document cannot be read.
     bool isCurrentPresetModified();
 
@@ -144,6 +166,7 @@ public:
         };
         std::vector<Value> values;
         FileMap externalFiles;
+        AmpModelChoice ampModel;
     };
 
     // Every preset of the list, in its order, read and parsed; a name that
@@ -183,6 +206,7 @@ private:
         bool valid = false;
         std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
         FileMap externalFiles;
+        AmpModelChoice ampModel;
     };
     Reference makeReference (const juce::String& name, const juce::XmlElement& document) const;
     std::unique_ptr<juce::XmlElement> findDocument (const juce::String& name) const;

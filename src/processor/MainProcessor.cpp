@@ -1,4 +1,5 @@
 #include "MainProcessor.h"
+#include "stages/models/ModelEmbedding.h"
 #include "core/BlockSections.h"
 #include "core/ParameterHelpers.h"
 #include "state/StateDocument.h"
@@ -642,6 +643,10 @@ void MainProcessor::publishAppliedProgram()
     const auto prepared = presetManager->preparePresets ({ programNames[index] });
     if (! prepared.empty() && ! prepared.front().externalFiles.empty())
         restoreExternalIRFiles (prepared.front().externalFiles);
+    // A model file is read on the worker: the preset's model plays once it
+    // is ready, a little after its parameters.
+    if (! prepared.empty() && prepared.front().valid)
+        playAmpModel (prepared.front().ampModel);
     presetManager->currentPreset = programNames[index];
 }
 
@@ -693,7 +698,55 @@ void MainProcessor::writeAmpModel (juce::XmlElement& root)
 
 void MainProcessor::readAmpModel (juce::XmlElement& root)
 {
-    Vantor::UserModelElement::read (root, ampModelTag, getAmp().getModelSlot().getLoader());
+    // A document without the element is a session of the built-in model.
+    const auto choice = Service::PresetManager::findAmpModel (root);
+    juce::String embeddedCopy;
+    if (auto* model = Vantor::State::findChild (root, ampModelTag))
+    {
+        if (const auto* embedded = model->getChildByName (embeddedModelTag))
+            embeddedCopy = embedded->getAllSubText();
+        root.removeChildElement (model, true);
+    }
+    playAmpModel (choice, embeddedCopy);
+}
+
+void MainProcessor::embedAmpModel (juce::XmlElement& root)
+{
+    auto* model = root.getChildByName (ampModelTag);
+    if (model == nullptr)
+        return;
+    const auto hash = model->getStringAttribute (ampModelHashAttribute);
+    const auto content = getAmp().getModelSlot().getLoader().getPlayingContent();
+    if (content == nullptr || (juce::int64) content->getSize() > ModelEmbedding::maximumEmbeddedFileBytes
+        || UserModelLoader::hashOf (content->getData(), content->getSize()) != hash)
+        return;
+
+    juce::String text;
+    {
+        const std::lock_guard<std::mutex> guard (embeddingLock);
+        if (embeddedHash != hash)
+        {
+            embeddedText = ModelEmbedding::encode (*content);
+            embeddedHash = hash;
+        }
+        text = embeddedText;
+    }
+    auto* embedded = model->createNewChildElement (embeddedModelTag);
+    embedded->setAttribute (embeddedModelBytesAttribute, (int) content->getSize());
+    embedded->addTextElement (text);
+}
+
+void MainProcessor::playAmpModel (const Service::PresetManager::AmpModelChoice& choice, const juce::String& embeddedCopy)
+{
+    auto& amp = getAmp();
+    // The same model again (an undo, an A/B switch, the same preset) is not loaded again.
+    const auto status = amp.getUserModelStatus();
+    if (choice.path == amp.getRequestedUserModel() && (choice.path.isEmpty() || status.hash == choice.hash))
+        return;
+    if (juce::File::isAbsolutePath (choice.path))
+        amp.restoreUserModel (choice.path, choice.hash, embeddedCopy);
+    else
+        amp.loadUserModel ({});
 }
 
 void MainProcessor::applyDocument (juce::XmlElement& document)
@@ -721,6 +774,7 @@ void MainProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto xml = captureFullState();
     if (xml == nullptr)
         return;
+    embedAmpModel (*xml);
     // The session's MIDI assignments; older builds keep an element they do
     // not know in the tree and ignore it. Not part of the full state: undo
     // and A/B leave them alone.

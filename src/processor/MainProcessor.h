@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "CompareSlots.h"
 #include "EditHistory.h"
 #include "LevelMeter.h"
@@ -60,11 +62,14 @@ public:
     // the stages at the nearest end (see prepareToPlay).
     static constexpr double minimumSampleRateHz = 8000.0;
     static constexpr double maximumSampleRateHz = 768000.0;
-    // The session's user amp model: its path and content hash. Presets do
-    // not store it.
-    static constexpr const char* ampModelTag = "AmpModel";
-    static constexpr const char* ampModelPathAttribute = "path";
-    static constexpr const char* ampModelHashAttribute = "hash";
+    // The user amp model's path and content hash, in sessions and presets.
+    static constexpr const char* ampModelTag = Service::PresetManager::ampModelTag;
+    static constexpr const char* ampModelPathAttribute = Service::PresetManager::ampModelPathAttribute;
+    static constexpr const char* ampModelHashAttribute = Service::PresetManager::ampModelHashAttribute;
+    // A stored session also carries the file itself (ModelEmbedding's
+    // text), for a machine without it; presets, undo steps and A/B slots do not.
+    static constexpr const char* embeddedModelTag = "EmbeddedFile";
+    static constexpr const char* embeddedModelBytesAttribute = "bytes";
 
     explicit MainProcessor (Service::PresetManager::FolderPolicy presetFolder = Service::PresetManager::FolderPolicy::createIfMissing);
     ~MainProcessor() override;
@@ -102,6 +107,9 @@ public:
     void collectExternalIRFiles (Service::PresetManager::FileMap& files) override;
     void adjustStoredState (juce::XmlElement& root) override;
     void restoreExternalIRFiles (const Service::PresetManager::FileMap& files) override;
+    void storeAmpModel (juce::XmlElement& root) override { writeAmpModel (root); }
+    void restoreAmpModel (juce::XmlElement& root) override { readAmpModel (root); }
+    juce::String getRequestedAmpModel() override { return getAmp().getRequestedUserModel(); }
     void wholeStateChangeBegins() override { loadFade.beginChange(); }
     void wholeStateChangeEnds() override { loadFade.endChange(); }
 
@@ -205,6 +213,12 @@ private:
     void passBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void writeAmpModel (juce::XmlElement& root);
     void readAmpModel (juce::XmlElement& root);
+    // Plays the model a document names (an empty path: the built-in one);
+    // the same model again is not loaded again.
+    void playAmpModel (const Service::PresetManager::AmpModelChoice& choice, const juce::String& embeddedCopy = {});
+    // Adds the playing file's bytes to the "AmpModel" element of a session
+    // about to be stored (any thread a host stores state on).
+    void embedAmpModel (juce::XmlElement& root);
     void updateParameters() noexcept;
     void readParametersForBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
@@ -231,6 +245,11 @@ private:
     Vantor::LoadFade loadFade;
     // Hosts call processBlock from one thread at a time; debug builds check.
     Vantor::NotReenteredCheck processing;
+
+    // The last embedded file's text, kept for the next save of the same model
+    // (compressing a large file on every save would be slow).
+    std::mutex embeddingLock;
+    juce::String embeddedHash, embeddedText;
 
     // The neural stages delay the signal by their converters' latency. The
     // reported latency is the chain's whatever is switched on: a bypassed

@@ -154,12 +154,23 @@ TEST (AmpUserModel, ABadFileLeavesTheModelPlayingWithItsReason)
     }
 }
 
-// The session stores the model's path and content hash: restored, the file
-// plays if it is there with the same content; otherwise the built-in model
-// plays and the status says why.
+// The session stores the model's path and content hash, and a copy of the
+// file: restored, the file plays if it is there with the same content, else
+// the copy. A session without the copy (an older build's) plays the built-in
+// model instead, and the status says why.
 TEST (AmpUserModel, TheSessionRemembersTheModelFile)
 {
-    for (const auto& c : sessionCases ("lstm-1x24"))
+    struct Case { const char* what; std::function<void (const juce::File&)> change; bool keepCopy; bool plays; const char* reason; };
+    const auto remove = [] (const juce::File& file) { file.deleteFile(); };
+    const auto rewrite = [] (const juce::File& file) { file.replaceWithText (UserModelCases::document ("lstm-1x24").dump()); };
+    const Case cases[] = {
+        { "unchanged", [] (const juce::File&) {}, true, true, "" },
+        { "removed, no copy", remove, false, false, "could not be found; the built-in amp plays" },
+        { "changed, no copy", rewrite, false, false, "changed since the session or preset was saved" },
+        { "removed, the copy plays", remove, true, true, "could not be found; the copy stored with the session plays" },
+        { "changed, the copy plays", rewrite, true, true, "changed since the session or preset was saved; the copy" },
+    };
+    for (const auto& c : cases)
     {
         TestSupport::TemporaryFolder temp;
         const auto file = writeModel (temp.folder, "nano");
@@ -171,6 +182,17 @@ TEST (AmpUserModel, TheSessionRemembersTheModelFile)
             source.getStateInformation (block);
         }
         c.change (file);
+        if (! c.keepCopy)
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            ASSERT_NE (xml, nullptr);
+            auto* model = xml->getChildByName (MainProcessor::ampModelTag);
+            ASSERT_NE (model, nullptr);
+            ASSERT_NE (model->getChildByName (MainProcessor::embeddedModelTag), nullptr);
+            model->deleteAllChildElementsWithTagName (MainProcessor::embeddedModelTag);
+            block.reset();
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        }
 
         MainAudioProcessor restored;
         restored.setStateInformation (block.getData(), (int) block.getSize());
@@ -182,11 +204,113 @@ TEST (AmpUserModel, TheSessionRemembersTheModelFile)
     }
 }
 
+// A session whose file was deleted plays the copy it carries, sounding as the
+// file did, and saved again it carries the copy on; the copy is never written
+// to disk.
+TEST (AmpUserModel, TheSessionsCopyPlaysWhenTheFileIsGone)
+{
+    TestSupport::TemporaryFolder temp;
+    const auto file = writeModel (temp.folder, "nano");
+    const auto input = guitarLike (4 * blockSize, 48000.0);
+    const auto render = [&input] (MainAudioProcessor& processor)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<float> output;
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, input.data() + start, blockSize);
+            processor.processBlock (buffer, midi);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return output;
+    };
+
+    auto source = TestSupport::makePreparedProcessor (2, 2, 48000.0, blockSize);
+    source->getAmp().loadUserModel (file.getFullPathName());
+    ASSERT_TRUE (source->getAmp().waitForUserModel());
+    juce::MemoryBlock block;
+    source->getStateInformation (block);
+    const auto expected = render (*source);
+    ASSERT_TRUE (file.deleteFile());
+
+    auto restored = TestSupport::makePreparedProcessor (2, 2, 48000.0, blockSize);
+    restored->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (restored->getAmp().waitForUserModel());
+    const auto status = restored->getAmp().getUserModelStatus();
+    EXPECT_TRUE (status.playsEmbeddedCopy);
+    EXPECT_EQ (status.path, file.getFullPathName());
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    const auto played = render (*restored);
+    ASSERT_EQ (played.size(), expected.size());
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ (played[i], expected[i]) << "sample " << i;
+
+    juce::MemoryBlock again;
+    restored->getStateInformation (again);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* model = xml->getChildByName (MainProcessor::ampModelTag);
+    ASSERT_NE (model, nullptr);
+    EXPECT_NE (model->getChildByName (MainProcessor::embeddedModelTag), nullptr) << "saved again, it keeps its copy";
+
+    // Presets refer to the file only.
+    auto& presets = restored->getPresetManager();
+    presets.setPresetsDirectory (temp.folder.getChildFile ("Presets"));
+    ASSERT_TRUE (presets.savePreset ("Gone"));
+    const auto preset = juce::parseXML (temp.folder.getChildFile ("Presets/Gone.preset"));
+    ASSERT_NE (preset, nullptr);
+    ASSERT_NE (preset->getChildByName (MainProcessor::ampModelTag), nullptr);
+    EXPECT_EQ (preset->getChildByName (MainProcessor::ampModelTag)->getChildByName (MainProcessor::embeddedModelTag), nullptr);
+}
+
 // The renderer plays a model file with --amp-model, and stops with the
 // file's reason when it cannot.
 TEST (AmpUserModel, TheRendererTakesAnAmpModel)
 {
     expectTheRendererPlaysAModelWith ("--amp-model", "nano", {}, "cannot use amp model");
+}
+
+// A preset file that names an amp model renders with it; one whose model
+// file is missing stops the run with the reason, rather than rendering the
+// built-in amp unannounced.
+TEST (AmpUserModel, TheRendererPlaysAPresetsModel)
+{
+    TestSupport::TemporaryFolder temp;
+    const auto input = temp.folder.getChildFile ("in.wav");
+    RendererTestSupport::writeWav (input, 1, 48000.0, 4800);
+    const auto model = writeModel (temp.folder, "nano");
+    const auto presetFor = [&temp] (const juce::File& modelFile)
+    {
+        MainAudioProcessor processor;
+        processor.getAmp().loadUserModel (modelFile.getFullPathName());
+        EXPECT_TRUE (processor.getAmp().waitForUserModel());
+        auto& presets = processor.getPresetManager();
+        presets.setPresetsDirectory (temp.folder);
+        EXPECT_TRUE (presets.savePreset ("With model"));
+        return temp.folder.getChildFile ("With model.preset");
+    };
+    const auto preset = presetFor (model);
+
+    const auto viaPreset = temp.folder.getChildFile ("preset.wav"), viaOption = temp.folder.getChildFile ("option.wav");
+    const auto run = RendererTestSupport::render ({ "--preset-file", preset.getFullPathName(), input.getFullPathName(),
+                                                    viaPreset.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    ASSERT_EQ (RendererTestSupport::render ({ "--amp-model", model.getFullPathName(), input.getFullPathName(),
+                                              viaOption.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock presetBytes, optionBytes;
+    ASSERT_TRUE (viaPreset.loadFileAsData (presetBytes) && viaOption.loadFileAsData (optionBytes));
+    EXPECT_EQ (presetBytes, optionBytes);
+
+    ASSERT_TRUE (model.deleteFile());
+    const auto failed = RendererTestSupport::render ({ "--preset-file", preset.getFullPathName(), input.getFullPathName(),
+                                                       temp.folder.getChildFile ("bad.wav").getFullPathName() });
+    EXPECT_EQ (failed.exitCode, 1);
+    EXPECT_NE (failed.err.find ("cannot use the preset's amp model"), std::string::npos) << failed.err;
+    EXPECT_NE (failed.err.find ("nano.nam': it could not be found"), std::string::npos) << failed.err;
+    EXPECT_EQ (RendererTestSupport::lineCount (failed.err), 1) << failed.err;
 }
 
 // A model at the host's rate plays at the built-in model's latency, so

@@ -78,12 +78,14 @@ public:
     void loadUserModel (const juce::String& path) { chain.get<ampModelIndex>().getLoader().request (path); }
     // As a restored session asks: a missing file or one whose content hash
     // differs plays the built-in model, and the status says why.
-    void restoreUserModel (const juce::String& path, const juce::String& hash)
+    // A session may carry a copy of the file (ModelEmbedding's text): it
+    // plays when the file is missing or differs.
+    void restoreUserModel (const juce::String& path, const juce::String& hash, const juce::String& embeddedCopy = {})
     {
-        chain.get<ampModelIndex>().getLoader().request (path, hash, true);
+        chain.get<ampModelIndex>().getLoader().request (path, hash, true, embeddedCopy);
     }
     juce::String getRequestedUserModel() const { return chain.get<ampModelIndex>().getLoader().getRequestedPath(); }
-    AmpModelLoader::Status getUserModelStatus() const { return chain.get<ampModelIndex>().getLoader().getStatus(); }
+    UserModelLoader::Status getUserModelStatus() const { return chain.get<ampModelIndex>().getLoader().getStatus(); }
     // Waits for the worker and plays its result from the next block, without
     // a crossfade. Only for a thread that also drives process.
     bool waitForUserModel (int timeoutMilliseconds = 5000) { return chain.get<ampModelIndex>().waitUntilIdle (timeoutMilliseconds); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ModelEmbedding.h"
 #include "core/BoundedFileReader.h"
 #include "dsp/neural/user/ModelFileReader.h"
 
@@ -32,12 +33,14 @@ juce::String UserModelLoader::hashOf (const void* data, size_t size)
     return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
 }
 
-void UserModelLoader::request (const juce::String& path, const juce::String& expectedHash, bool restoring)
+void UserModelLoader::request (const juce::String& path, const juce::String& expectedHash, bool restoring,
+                               const juce::String& embeddedCopy)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
         requestedPath = path;
         requestedHash = expectedHash;
+        requestedEmbeddedCopy = embeddedCopy;
         requestRestores = restoring;
         ++requests;
     }
@@ -48,6 +51,12 @@ juce::String UserModelLoader::getRequestedPath() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return requestedPath;
+}
+
+std::shared_ptr<const juce::MemoryBlock> UserModelLoader::getPlayingContent() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return playingContent;
 }
 
 UserModelLoader::Status UserModelLoader::getStatus() const
@@ -144,6 +153,7 @@ void UserModelLoader::fail (const juce::String& path, const juce::String& reason
         const std::lock_guard<std::mutex> guard (lock);
         status.problem = problem;
         ++status.problemCount;
+        status.problemFellBack = fallBackToBuiltIn;
         if (! fallBackToBuiltIn)
             return;
         // The session's model is gone: the built-in one plays, and the path
@@ -153,6 +163,8 @@ void UserModelLoader::fail (const juce::String& path, const juce::String& reason
         status.hash = {};
         status.latencySamples = 0;
         status.name = status.gear = status.author = status.architecture = {};
+        status.playsEmbeddedCopy = false;
+        playingContent.reset();
     }
     publish ({ nullptr, true, generation.load() });
 }
@@ -166,7 +178,7 @@ void UserModelLoader::runPass()
         std::swap (freed, retired);
     }
 
-    juce::String path, expectedHash;
+    juce::String path, expectedHash, embeddedCopy;
     bool restoring = false;
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -175,6 +187,7 @@ void UserModelLoader::runPass()
         served = requests;
         path = requestedPath;
         expectedHash = requestedHash;
+        embeddedCopy = requestedEmbeddedCopy;
         restoring = requestRestores;
     }
 
@@ -183,27 +196,48 @@ void UserModelLoader::runPass()
         {
             const std::lock_guard<std::mutex> guard (lock);
             prototype.reset();
+            playingContent.reset();
             const auto problem = status.problem;
             const auto count = status.problemCount;
+            const auto fellBack = status.problemFellBack;
             status = {};
             status.problem = problem;
             status.problemCount = count;
+            status.problemFellBack = fellBack;
         }
         publish ({ nullptr, true, generation.load() });
         return;
     }
 
+    // A session may carry a copy of its file: it plays when the file is
+    // gone or has changed, so the session sounds as it was saved.
+    std::optional<juce::MemoryBlock> content;
+    juce::String hash, fileFault;
+    bool hashDiffers = false;
     const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
     if (file == juce::File() || ! file.existsAsFile())
-        return fail (path, file.isDirectory() ? "it is a folder" : "it could not be found", restoring);
+        fileFault = file.isDirectory() ? "it is a folder" : "it could not be found";
+    else if (content = Vantor::Files::readRegularFile (file, Vantor::UserModels::maximumModelFileBytes); ! content.has_value())
+        fileFault = "it is not a regular file of at most 16 MB";
+    else if (hash = hashOf (content->getData(), content->getSize()); expectedHash.isNotEmpty() && hash != expectedHash)
+    {
+        fileFault = "its content has changed since the session or preset was saved";
+        hashDiffers = true;
+    }
 
-    const auto content = Vantor::Files::readRegularFile (file, Vantor::UserModels::maximumModelFileBytes);
-    if (! content.has_value())
-        return fail (path, "it is not a regular file of at most 16 MB", restoring);
-
-    const auto hash = hashOf (content->getData(), content->getSize());
-    if (expectedHash.isNotEmpty() && hash != expectedHash)
-        return fail (path, "its content has changed since the session was saved", true);
+    bool fromEmbeddedCopy = false;
+    if (fileFault.isNotEmpty() && restoring && embeddedCopy.isNotEmpty() && expectedHash.isNotEmpty())
+    {
+        auto copy = ModelEmbedding::decode (embeddedCopy);
+        if (copy.has_value() && hashOf (copy->getData(), copy->getSize()) == expectedHash)
+        {
+            content = std::move (copy);
+            hash = expectedHash;
+            fromEmbeddedCopy = true;
+        }
+    }
+    if (! fromEmbeddedCopy && fileFault.isNotEmpty())
+        return fail (path, fileFault, restoring || hashDiffers);
 
     auto loaded = Vantor::UserModels::readModelText (static_cast<const char*> (content->getData()), content->getSize());
     if (loaded.model == nullptr)
@@ -232,8 +266,16 @@ void UserModelLoader::runPass()
         status.sampleRateHz = info.sampleRateHz;
         status.takesKnob = info.takesConditioning;
         status.latencySamples = engine->getLatencySamples();
+        status.playsEmbeddedCopy = fromEmbeddedCopy;
         status.problem = {};
+        status.problemFellBack = false;
+        if (fromEmbeddedCopy)
+        {
+            status.problem = fileProblem (path, fileFault) + "; the copy stored with the session plays";
+            ++status.problemCount;
+        }
         prototype = std::move (loaded.model);
+        playingContent = std::make_shared<const juce::MemoryBlock> (std::move (*content));
     }
     publish ({ std::move (engine), false, madeFor });
 }

@@ -39,6 +39,11 @@ public:
         int latencySamples = 0;
         juce::String problem;       // the latest file that could not be used, and why
         juce::uint32 problemCount = 0;
+        // The latest problem was a session's or preset's file, and the
+        // built-in model plays instead of it.
+        bool problemFellBack = false;
+        // The file was missing or changed, and the copy a session carried plays.
+        bool playsEmbeddedCopy = false;
         bool playsBuiltIn() const noexcept { return path.isEmpty(); }
     };
 
@@ -81,14 +86,20 @@ public:
     static juce::String hashOf (const void* data, size_t size);
 
     // Asks for a file to play (empty: the built-in model). Restoring (a
-    // session), a file that is missing, cannot be used or differs from the
-    // expected hash (when one is given) plays the built-in model. Any thread
-    // but the audio thread.
-    void request (const juce::String& path, const juce::String& expectedHash = {}, bool restoring = false);
+    // session or preset), a file that is missing, cannot be used or differs
+    // from the expected hash (when one is given) plays the built-in model,
+    // or the session's embedded copy of the file (ModelEmbedding's text)
+    // when it has that hash; it is decoded on the worker. Any thread but the
+    // audio thread.
+    void request (const juce::String& path, const juce::String& expectedHash = {}, bool restoring = false,
+                  const juce::String& embeddedCopy = {});
     // The last file asked for and the hash it was asked with.
     juce::String getRequestedPath() const;
 
     Status getStatus() const;
+    // The bytes of the user model file that plays (nullptr: the built-in
+    // model), for a session to embed.
+    std::shared_ptr<const juce::MemoryBlock> getPlayingContent() const;
 
     // Waits until the worker has served every request so far.
     bool waitForRequested (int timeoutMilliseconds);
@@ -136,11 +147,12 @@ private:
 
     const Role role;
     mutable std::mutex lock; // request, status, prototype and processing
-    juce::String requestedPath, requestedHash;
+    juce::String requestedPath, requestedHash, requestedEmbeddedCopy;
     bool requestRestores = false;
     juce::uint32 requests = 0, served = 0;
     Status status;
     std::unique_ptr<Vantor::UserModels::UserModel> prototype;
+    std::shared_ptr<const juce::MemoryBlock> playingContent;
     double processingRate = 44100.0;
     int processingBlock = 512, processingChannels = 2, processingLatency = 0;
     std::atomic<juce::uint32> generation { 0 };
