@@ -561,14 +561,15 @@ TEST_F (HostedPlugin, ReportsTheLatencyItHasAtEveryRate)
     }
 }
 
-TEST_F (HostedPlugin, AMidiAssignmentSurvivesTheHostsStateRoundTrip)
+// The plug-in's state as a host stores it, with the parameter answering
+// controller 7 on channel 3 across its range, as the editor's learn leaves it.
+juce::MemoryBlock hostStateWithControllerFor (juce::AudioPluginInstance& plugin, const juce::String& parameterId)
 {
-    // A session whose "Input" knob answers controller 7 on channel 3, as the
-    // editor's learn leaves it; through the VST3's setState and getState.
-    auto document = unwrapHostState (hostStateOf (*instance));
-    ASSERT_NE (document, nullptr);
+    auto document = unwrapHostState (hostStateOf (plugin));
+    if (document == nullptr)
+        return {};
     auto* learned = document->createNewChildElement ("MidiLearn")->createNewChildElement ("Assignment");
-    learned->setAttribute ("target", "inputGainUi");
+    learned->setAttribute ("target", parameterId);
     learned->setAttribute ("channel", 3);
     learned->setAttribute ("controller", 7);
     learned->setAttribute ("mode", "range");
@@ -576,7 +577,15 @@ TEST_F (HostedPlugin, AMidiAssignmentSurvivesTheHostsStateRoundTrip)
     learned->setAttribute ("maximum", 1.0);
     juce::MemoryBlock componentState;
     juce::AudioProcessor::copyXmlToBinary (*document, componentState);
-    const auto project = wrapAsHostState (componentState);
+    return wrapAsHostState (componentState);
+}
+
+TEST_F (HostedPlugin, AMidiAssignmentSurvivesTheHostsStateRoundTrip)
+{
+    // A session whose "Input" knob answers a controller, through the VST3's
+    // setState and getState.
+    const auto project = hostStateWithControllerFor (*instance, "inputGainUi");
+    ASSERT_FALSE (project.isEmpty());
 
     juce::String error;
     auto reopened = formatManager.createPluginInstance (description, 48000.0, 512, error);
@@ -600,18 +609,8 @@ TEST_F (HostedPlugin, ALearnedControllerMovesItsKnobFromTheNextBlockWithoutTheMe
     // A VST3 host hands controllers over through the plug-in's MIDI mapping,
     // not as events: "Output" answers controller 7 on channel 3.
     ASSERT_TRUE (instance->setBusesLayout ({ { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
-    auto document = unwrapHostState (hostStateOf (*instance));
-    ASSERT_NE (document, nullptr);
-    auto* learned = document->createNewChildElement ("MidiLearn")->createNewChildElement ("Assignment");
-    learned->setAttribute ("target", "outputGainUi");
-    learned->setAttribute ("channel", 3);
-    learned->setAttribute ("controller", 7);
-    learned->setAttribute ("mode", "range");
-    learned->setAttribute ("minimum", 0.0);
-    learned->setAttribute ("maximum", 1.0);
-    juce::MemoryBlock componentState;
-    juce::AudioProcessor::copyXmlToBinary (*document, componentState);
-    const auto project = wrapAsHostState (componentState);
+    const auto project = hostStateWithControllerFor (*instance, "outputGainUi");
+    ASSERT_FALSE (project.isEmpty());
     instance->setStateInformation (project.getData(), (int) project.getSize());
     instance->prepareToPlay (48000.0, 512);
 
