@@ -81,7 +81,11 @@ TEST (AmpUserModel, SwapsDuringPlaybackWithoutAllocatingOrABurst)
     TestSupport::TemporaryFolder temp;
     constexpr double rate = 48000.0;
     Slot stage (rate);
-    const auto input = guitarLike ((int) rate, rate);
+    // Whole blocks, so the loop below plays the clip over and over with no
+    // jump but the one from its end to its start, as a second pass through a
+    // model does: the steady level is that second pass, whole.
+    auto input = guitarLike ((int) rate, rate);
+    input.resize (input.size() / blockSize * blockSize);
     const juce::File files[] = { writeModel (temp.folder, "nano"), writeModel (temp.folder, "lstm-1x24"), juce::File() };
 
     const auto steadyPeak = [&] (const juce::File& file)
@@ -89,8 +93,9 @@ TEST (AmpUserModel, SwapsDuringPlaybackWithoutAllocatingOrABurst)
         Slot alone (rate);
         if (file != juce::File())
             alone.play (file);
+        alone.run (input);
         const auto output = alone.run (input);
-        return peakOf (output, output.size() / 4, output.size());
+        return peakOf (output, 0, output.size());
     };
     float loudest = steadyPeak ({});
     for (const auto& file : files)
@@ -108,7 +113,7 @@ TEST (AmpUserModel, SwapsDuringPlaybackWithoutAllocatingOrABurst)
         {
             if (swapped())
                 ++blocksAfter;
-            const auto start = position % (input.size() - blockSize);
+            const auto start = position % input.size();
             float* channels[] = { output.data() + start };
             std::copy (input.begin() + (long) start, input.begin() + (long) start + blockSize, output.begin() + (long) start);
             juce::dsp::AudioBlock<float> block (channels, 1, blockSize);
