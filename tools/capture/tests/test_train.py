@@ -84,7 +84,7 @@ class Train(unittest.TestCase):
     def test_the_files_play_as_the_trainer_does(self):
         from vantor_capture.lstm import CaptureLSTM
         from vantor_capture.paths import import_training
-        model = CaptureLSTM(12)
+        model = CaptureLSTM(12, input_gain=1.0)
         model.load_state_dict({key: torch.tensor(value) for key, value in self.vantor["state_dict"].items()})
         start = self.layout.start("settle")
         x = self.signal[start:start + int(FORWARD_SECONDS * self.layout.sample_rate)]

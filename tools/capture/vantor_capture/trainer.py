@@ -24,6 +24,7 @@ SEGMENT_SAMPLES = 8192
 WARM_SAMPLES = 1024
 CHUNK_SAMPLES = 512
 BATCH = 32
+EPOCH_BATCHES = 8
 # Validation during training: the passes cut into pieces run side by side,
 # each after this much of the audio before it (the network's memory is a few
 # milliseconds; the exact figure, each pass from silence, is taken at the end).
@@ -81,7 +82,9 @@ class Data:
         return x, y
 
     def batches_per_epoch(self):
-        return max(1, int(np.ceil(len(self.train_x) / (BATCH * SEGMENT_SAMPLES))))
+        """One pass over the training span, but no more than EPOCH_BATCHES, so
+        the ESR is looked at (and a checkpoint written) every half minute or so."""
+        return max(1, min(EPOCH_BATCHES, int(np.ceil(len(self.train_x) / (BATCH * SEGMENT_SAMPLES)))))
 
 
 def _esr(target, output):
@@ -163,7 +166,10 @@ class Run:
         rng = np.random.default_rng(SEED + self.epoch)
         total = 0.0
         steps = self.data.batches_per_epoch()
-        for _ in range(steps):
+        for done in range(steps):
+            if done and self.stopping.left_seconds <= 0.0:
+                steps = done
+                break
             x, y = self.data.batch(rng, BATCH)
             total += self.training.tbptt.train_batch(
                 self.model, self.optimiser, self.torch.from_numpy(x), self.torch.from_numpy(y), self.loss,
