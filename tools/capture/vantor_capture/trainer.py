@@ -32,14 +32,15 @@ PIECE_SAMPLES = 24000
 PIECE_WARM_SAMPLES = 4800
 # More threads than this slow a network this small down.
 MOST_THREADS = 4
-LEARNING_RATE = 5e-3
+LEARNING_RATE = 3e-3
 # Halved after every second epoch in a row that did not improve the
 # validation ESR.
 LEARNING_RATE_FLOOR = 1e-4
-# Loss: pre-emphasised ESR for the highs plus plain ESR, which the result
-# is judged on.
-WEIGHT_PRE_EMPHASIS = 0.5
-WEIGHT_PLAIN = 0.5
+# Loss: the plain ESR, which the result is judged on, plus a quarter of the
+# pre-emphasised ESR, so the highs are not left to chance. On short runs this
+# reached a lower validation ESR than either alone or half and half.
+WEIGHT_PRE_EMPHASIS = 0.25
+WEIGHT_PLAIN = 1.0
 SEED = 1234
 
 
