@@ -18,7 +18,7 @@ from scipy import signal as sp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from vantor_capture import audio, cli, layout as lay, signal as sig  # noqa: E402
+from vantor_capture import audio, cli, layout as lay  # noqa: E402
 
 RATE_HZ = lay.SAMPLE_RATE_HZ
 LATENCY_SAMPLES = 211

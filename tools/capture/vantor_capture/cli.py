@@ -99,7 +99,6 @@ def cmd_compare(args):
 
 
 def cmd_train(args):
-    from . import align as al
     from . import checks
     from .lstm import LARGEST_HIDDEN, SMALLEST_HIDDEN
     if not SMALLEST_HIDDEN <= args.hidden <= LARGEST_HIDDEN:
