@@ -100,13 +100,13 @@ def cmd_compare(args):
 
 def cmd_train(args):
     from . import checks
-    from .lstm import LARGEST_HIDDEN, SMALLEST_HIDDEN
-    if not SMALLEST_HIDDEN <= args.hidden <= LARGEST_HIDDEN:
-        raise UsageError("--hidden must be %d to %d" % (SMALLEST_HIDDEN, LARGEST_HIDDEN))
     try:
         import torch  # noqa: F401
     except ImportError:
         raise UsageError("training needs PyTorch: apt-get install python3-torch")
+    from .lstm import LARGEST_HIDDEN, SMALLEST_HIDDEN
+    if not SMALLEST_HIDDEN <= args.hidden <= LARGEST_HIDDEN:
+        raise UsageError("--hidden must be %d to %d" % (SMALLEST_HIDDEN, LARGEST_HIDDEN))
     signal, layout = _load_signal(args.signal, args.layout)
     recording = _read(args.recording)
     report = checks.check(signal, layout.sample_rate, recording, layout)
