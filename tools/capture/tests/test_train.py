@@ -29,6 +29,9 @@ TRAIN_MINUTES = 0.3
 # gets well below this, and a broken loop, loss or export does not.
 ESR_BOUND = 0.6
 MATCH_TOLERANCE = 1e-5
+# The exported network settles at zero for silence (-80 dBFS here).
+SILENCE_SAMPLES = 24000
+SILENCE_OFFSET_LIMIT = 1e-4
 FORWARD_SECONDS = 0.5
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
@@ -94,6 +97,8 @@ class Train(unittest.TestCase):
             with self.subTest(name):
                 self.assertLess(float(np.max(np.abs(theirs - mine))), MATCH_TOLERANCE)
         self.assertLess(float(np.max(np.abs(mine))), 2.0)
+        silence = forward.nam_lstm(self.document, np.zeros(SILENCE_SAMPLES))
+        self.assertLess(abs(float(np.mean(silence[-SILENCE_SAMPLES // 4:]))), SILENCE_OFFSET_LIMIT)
 
     @unittest.skipIf(renderer() is None, "vantor-render is not built (set VANTOR_RENDER)")
     def test_vantor_render_loads_and_plays_the_nam(self):

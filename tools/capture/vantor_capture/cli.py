@@ -138,6 +138,8 @@ def _train(args, signal, layout, take, alignment):
     except KeyboardInterrupt:
         print("\nstopped; saved in %s: run the same command again to go on" % checkpoint, file=sys.stderr)
         return EXIT_INTERRUPTED
+    offset = trainer.trim_silence_offset(model, layout.sample_rate)
+    print("output for silence: %.1f dBFS, taken out" % (20 * np.log10(max(abs(offset), 1e-12))))
     both, each = trainer.validation_esr(model, data, each=True)
     loudness = export.loudness_db(model)
     meta = export.metadata(args, loudness, both)

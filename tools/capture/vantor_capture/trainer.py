@@ -42,6 +42,9 @@ LEARNING_RATE_FLOOR = 1e-4
 WEIGHT_PRE_EMPHASIS = 0.25
 WEIGHT_PLAIN = 1.0
 SEED = 1234
+# The network's output for silence, after it has settled.
+SILENCE_SETTLE_S = 0.5
+SILENCE_MEASURE_SAMPLES = 2000
 
 
 class Data:
@@ -210,3 +213,17 @@ class Run:
         self.log("stopped: %s" % self.stopping.reason())
         self.model.load_state_dict(self.stopping.best_state)
         return self.model
+
+
+def trim_silence_offset(model, rate):
+    """Moves the head's bias so the output settles at zero for silence. An
+    amp's or pedal's output is AC-coupled, so what the network keeps there is
+    its own error, and Vantor's chain has no DC blocker after the model to
+    take it out. Returns the offset taken out."""
+    import torch
+    training = import_training()
+    settled = training.running.run(model, np.zeros(int(SILENCE_SETTLE_S * rate), np.float32))
+    offset = float(np.mean(settled[-SILENCE_MEASURE_SAMPLES:]))
+    with torch.no_grad():
+        model.lin.bias -= offset
+    return offset
