@@ -188,11 +188,11 @@ class Run:
         """Epochs until the budget is spent or the ESR stops improving; a
         checkpoint after each. Ctrl-C saves and raises KeyboardInterrupt."""
         self.torch.set_num_threads(threads())
-        if self.stopping.best_state is None:
-            self.stopping.record(quick_validation_esr(self.model, self.data), self.model)
         # SIGTERM (a closed terminal, a job stopped) is treated like Ctrl-C.
         previous = signals.signal(signals.SIGTERM, signals.default_int_handler)
         try:
+            if self.stopping.best_state is None:
+                self.stopping.record(quick_validation_esr(self.model, self.data), self.model)
             while self.stopping.reason() is None:
                 started = time.monotonic()
                 train_loss = self._one_epoch()
