@@ -25,6 +25,11 @@ install(DIRECTORY tools/capture/vantor_capture DESTINATION share/vantor/tools/ca
         FILES_MATCHING PATTERN "*.py")
 install(FILES tools/synth_di.py DESTINATION share/vantor/tools COMPONENT programs)
 install(FILES tools/user_models/forward.py DESTINATION share/vantor/tools/user_models COMPONENT programs)
+# `vantor-capture train`: the shared training loop, and the demo DI clip a
+# trained model's loudness is measured on.
+install(DIRECTORY tools/models/training DESTINATION share/vantor/tools/models COMPONENT programs
+        FILES_MATCHING PATTERN "*.py")
+install(FILES resources/demo/demo-di.wav DESTINATION share/vantor/demo COMPONENT programs)
 install(FILES resources/linux/vantor.desktop DESTINATION share/applications COMPONENT programs)
 install(FILES resources/icons/vantor-512.png DESTINATION share/icons/hicolor/512x512/apps RENAME vantor.png
         COMPONENT programs)

@@ -17,7 +17,8 @@ DESTDIR="$work/stage" cmake --install build/release --prefix /usr > /dev/null
 for path in usr/lib/vst3/Vantor.vst3/Contents/x86_64-linux/Vantor.so usr/lib/lv2/Vantor.lv2/manifest.ttl \
             usr/bin/vantor usr/bin/vantor-render usr/bin/vantor-capture usr/share/applications/vantor.desktop \
             usr/share/vantor/tools/capture/vantor_capture/cli.py usr/share/vantor/tools/synth_di.py \
-            usr/share/vantor/tools/user_models/forward.py \
+            usr/share/vantor/tools/user_models/forward.py usr/share/vantor/tools/models/training/loss.py \
+            usr/share/vantor/demo/demo-di.wav \
             usr/share/icons/hicolor/512x512/apps/vantor.png usr/share/doc/vantor/copyright; do
     [ -e "$work/stage/$path" ] || { echo "missing from the staged install: $path"; exit 1; }
 done

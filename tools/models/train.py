@@ -56,6 +56,8 @@ sys.path.insert(0, os.path.dirname(HERE))
 
 import circuits  # noqa: E402
 import synth_di  # noqa: E402
+from training import checkpoint  # noqa: E402
+from training.loss import pre_emphasised  # noqa: E402
 
 RATE = 48000
 TRAIN_KNOBS = [0.0, 0.2, 0.4, 0.6, 0.8, 1.0]
@@ -326,10 +328,10 @@ def main():
     show_knob_weights()
 
     def save():
-        torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
-                    "lr_base": lr_base, "lr_origin": lr_origin, "cpu_seconds": cpu_s + time.process_time() - cpu0,
-                    "ema": averaged.state_dict() if averaged is not None else None}, last + ".tmp")
-        os.replace(last + ".tmp", last)
+        checkpoint.save(last, {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "best": best,
+                               "lr_base": lr_base, "lr_origin": lr_origin,
+                               "cpu_seconds": cpu_s + time.process_time() - cpu0,
+                               "ema": averaged.state_dict() if averaged is not None else None})
         json.dump(history, open(hist_path + ".tmp", "w"))
         os.replace(hist_path + ".tmp", hist_path)
 
@@ -365,10 +367,8 @@ def main():
             out = out[..., 0]
             t = tgt[:, c0:c0 + TBPTT]
             # pre-emphasis with continuity across chunks
-            po = torch.cat((prev_out if prev_out is not None else prev_tgt, out), 1)
-            pt = torch.cat((prev_tgt, t), 1)
-            eo = po[:, 1:] - 0.95 * po[:, :-1]
-            et = pt[:, 1:] - 0.95 * pt[:, :-1]
+            eo = pre_emphasised(out, prev_out if prev_out is not None else prev_tgt)
+            et = pre_emphasised(t, prev_tgt)
             err = ((eo - et) ** 2).mean(1)
             dc = ((out - t).mean(1)) ** 2
             plain = ((out - t) ** 2).mean(1)

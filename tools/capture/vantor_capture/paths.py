@@ -14,3 +14,17 @@ def import_tools():
     for folder in (TOOLS_DIR, os.path.join(TOOLS_DIR, "user_models")):
         if folder not in sys.path:
             sys.path.insert(0, folder)
+
+
+def import_training():
+    """The training loop shared with the built-in networks (tools/models/training)."""
+    folder = os.path.join(TOOLS_DIR, "models")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    import training
+    import training.checkpoint  # noqa: F401
+    import training.loss  # noqa: F401
+    import training.running  # noqa: F401
+    import training.stopping  # noqa: F401
+    import training.tbptt  # noqa: F401
+    return training
