@@ -1,4 +1,5 @@
 #include "MainEditor.h"
+#include "ProgramMapView.h"
 #include "BinaryData.h"
 #include "Filmstrip.h"
 #include "Layout.h"
@@ -92,6 +93,12 @@ MainEditor::MainEditor (MainProcessor& processor, std::unique_ptr<FileDialogs> d
     // A program change from a foot controller or the host: the panel shows
     // the preset it selected.
     presetPanel.beforeEditCheck = [&processor] { processor.publishAppliedProgram(); };
+    // The program map opens beside the preset strip, over the editor.
+    presetPanel.onProgramChangesRequested = [this, &processor]
+    {
+        auto view = std::make_unique<ProgramMapView> (processor, ProgramChangeMap::getDefaultFile());
+        juce::CallOutBox::launchAsynchronously (std::move (view), presetPanel.getBounds(), this);
+    };
     // A preset whose amp model file is missing or changed plays the built-in
     // amp; the header says which file, whatever page shows.
     pages.getAmpScene().getModelSelector().onFallBackToBuiltIn = [this] (const juce::String& problem)

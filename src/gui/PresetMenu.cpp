@@ -36,6 +36,16 @@ void PresetMenu::showPopup()
     });
 }
 
+void PresetMenu::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu() && onContextMenu)
+    {
+        onContextMenu();
+        return;
+    }
+    juce::ComboBox::mouseDown (e);
+}
+
 void PresetMenu::open()
 {
     if (onOpening)

@@ -25,7 +25,12 @@ public:
     // Called with the chosen item's index in menu order.
     std::function<void (int itemIndex)> onChosen;
 
+    // Called on a right-click (the list does not open): the owner offers
+    // what concerns the presets as a whole, such as the MIDI program changes.
+    std::function<void()> onContextMenu;
+
     void showPopup() override;
+    void mouseDown (const juce::MouseEvent& e) override;
     // What opening and picking an item do (tests call these without a display).
     void open();
     void choose (int itemId);

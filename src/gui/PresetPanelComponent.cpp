@@ -33,6 +33,10 @@ PresetPanelComponent::PresetPanelComponent (Service::PresetManager& manager, Fil
     // Files added to the folder since the last look appear when the list opens.
     presetMenu.onOpening = [this] { refreshPresetList(); };
     presetMenu.onChosen = [this] (int index) { loadFromMenu (presetMenu.getItemText (index)); };
+    presetMenu.onContextMenu = [this]
+    {
+        makeContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetMenu));
+    };
     // A host or session may change the current preset too.
     presetManager.currentPreset.addListener (this);
 
@@ -91,6 +95,18 @@ void PresetPanelComponent::refreshPresetList()
 
     showCurrentPreset();
     notifyListeners();
+}
+
+juce::PopupMenu PresetPanelComponent::makeContextMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (programChangesItem, onProgramChangesRequested != nullptr,
+                  false, [safeThis = juce::Component::SafePointer<PresetPanelComponent> (this)]
+                  {
+                      if (safeThis != nullptr && safeThis->onProgramChangesRequested)
+                          safeThis->onProgramChangesRequested();
+                  });
+    return menu;
 }
 
 void PresetPanelComponent::showCurrentPreset()

@@ -65,6 +65,13 @@ public:
     // over what a program change on the audio thread applied meanwhile.
     std::function<void()> beforeEditCheck;
 
+    // Called when the player asks for the MIDI program changes (the
+    // preset menu's right-click menu); the editor shows them.
+    std::function<void()> onProgramChangesRequested;
+    static constexpr const char* programChangesItem = "MIDI program changes...";
+    // The preset menu's right-click menu (shown asynchronously).
+    juce::PopupMenu makeContextMenu();
+
     // The preset name a file chosen in the save dialog stands for.
     static juce::String presetNameForFile (const juce::File& file);
 
