@@ -51,6 +51,9 @@ bool isUnfinishedRender (const juce::File& file)
 std::optional<Failure> configure (MainProcessor& processor, const Options& options)
 {
     auto& presets = processor.getPresetManager();
+    // Before a preset's model is asked for; without the flag the settings
+    // file's level a new processor took is dropped too.
+    processor.setInterfaceInputLevel (options.inputLevelDbu);
 
     if (options.presetName.isNotEmpty())
     {

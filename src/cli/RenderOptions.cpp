@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "stages/models/UserModelLoader.h"
+
 namespace Vantor::Cli
 {
 namespace
@@ -39,6 +41,9 @@ const char* const usage =
     "  --pedal-model PATH play a pedal capture (.nam, or Vantor's own) in the\n"
     "                     Faux-tin instead of its built-in model (the pedal\n"
     "                     still needs switching on: --set pluginEnabledTS808=on)\n"
+    "  --input-level-dbu N the dBu that reads 0 dBFS at the recording's\n"
+    "                     interface: a model file made at another level hears\n"
+    "                     its input scaled to match (default: no calibration)\n"
     "  --set ID=VALUE     set a parameter in its own units (repeatable; applied\n"
     "                     after the preset). Switches take on/off, true/false or\n"
     "                     1/0, choices take their index or their text\n"
@@ -124,6 +129,19 @@ std::optional<Failure> parseOptions (const juce::StringArray& arguments, Options
             if (! value || value->isEmpty())
                 return Failure { argument + " needs a model file" };
             (argument == "--amp-model" ? options.ampModel : options.pedalModel) = *value;
+        }
+        else if (argument == "--input-level-dbu")
+        {
+            const auto value = nextValue();
+            const auto text = value ? value->trim() : juce::String();
+            const auto level = text.isNotEmpty() && text.containsOnly ("+-.0123456789")
+                                   ? UserModelLoader::checkedInterfaceLevel (text.getDoubleValue())
+                                   : std::nullopt;
+            if (! level)
+                return Failure { "--input-level-dbu needs a level in dBu from "
+                                 + juce::String (UserModelLoader::minimumInterfaceLevelDbu) + " to "
+                                 + juce::String (UserModelLoader::maximumInterfaceLevelDbu) };
+            options.inputLevelDbu = level;
         }
         else if (argument == "--set")
         {

@@ -24,6 +24,10 @@ struct Options
     juce::StringArray inputs;
     juce::String outputPath, outputFolder, presetName, presetFile, ampModel, pedalModel;
     std::vector<std::pair<juce::String, juce::String>> assignments;
+    // --input-level-dbu: the interface's level at 0 dBFS the render assumes
+    // for model files' input_level_dbu; none without the flag (the user's
+    // settings file is never read, so a render is the same anywhere).
+    std::optional<double> inputLevelDbu;
     int blockSize;
     int jobs;
     const OutputFormat* format;

@@ -1,4 +1,5 @@
 #include "MainProcessor.h"
+#include "InputLevelSetting.h"
 #include "stages/models/ModelEmbedding.h"
 #include "core/BlockSections.h"
 #include "core/ParameterHelpers.h"
@@ -40,6 +41,7 @@ MainProcessor::MainProcessor (Service::PresetManager::FolderPolicy presetFolder)
 
     getAmp().getModelSlot().getLoader().setReadyCallback ([this] { triggerAsyncUpdate(); });
     getPedals().getTS808().getModelSlot().getLoader().setReadyCallback ([this] { triggerAsyncUpdate(); });
+    setInterfaceInputLevel (InputLevelSetting::read (ProgramChangeMap::getDefaultFile()));
 }
 
 MainProcessor::~MainProcessor()
@@ -528,6 +530,12 @@ const juce::String MainProcessor::getProgramName (int index)
 }
 
 void MainProcessor::changeProgramName (int, const juce::String&) {}
+
+void MainProcessor::setInterfaceInputLevel (std::optional<double> dbuAt0dBFS)
+{
+    getAmp().getModelSlot().getLoader().setInterfaceInputLevel (dbuAt0dBFS);
+    getPedals().getTS808().getModelSlot().getLoader().setInterfaceInputLevel (dbuAt0dBFS);
+}
 
 void MainProcessor::setProgramChangeMap (const ProgramChangeMap& map)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "CompareSlots.h"
 #include "EditHistory.h"
@@ -135,6 +136,12 @@ public:
     // which channel; rebuilds the table.
     void setProgramChangeMap (const ProgramChangeMap& map);
     const ProgramChangeMap& getProgramChangeMap() const noexcept { return programChangeMap; }
+
+    // The interface's level at 0 dBFS in dBu (InputLevelSetting; none: no
+    // calibration), for the amp's and the Faux-tin's model files. A new
+    // instance takes the user's settings file's; the renderer sets its own.
+    // Not the audio thread; applies to models made ready after it.
+    void setInterfaceInputLevel (std::optional<double> dbuAt0dBFS);
     // Message thread (the editor's timer), and before the state is stored:
     // tells the listeners of the parameters, the preset name and the
     // cabinet what the audio thread applied since the last call.

@@ -14,6 +14,11 @@ juce::PropertiesFile::Options settingsOptions()
 }
 } // namespace
 
+juce::PropertiesFile::Options ProgramChangeMap::getSettingsOptions()
+{
+    return settingsOptions();
+}
+
 juce::File ProgramChangeMap::getDefaultFile()
 {
     return settingsOptions().getDefaultFile();

@@ -27,6 +27,8 @@ struct ProgramChangeMap
 
     // The user's settings file, in the application-data folder.
     static juce::File getDefaultFile();
+    // How that file is stored (for other settings kept in it).
+    static juce::PropertiesFile::Options getSettingsOptions();
     // Defaults for a file that is missing or unreadable.
     static ProgramChangeMap read (const juce::File& file);
     void write (const juce::File& file) const;

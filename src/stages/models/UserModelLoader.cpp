@@ -87,11 +87,36 @@ float UserModelLoader::outputGainFor (const Vantor::UserModels::ModelInfo& info)
     return (float) std::pow (10.0, (role.builtInLoudnessDb - *info.loudnessDb) / 20.0);
 }
 
+void UserModelLoader::setInterfaceInputLevel (std::optional<double> dbuAt0dBFS)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    interfaceLevelDbu = checkedInterfaceLevel (dbuAt0dBFS);
+}
+
+std::optional<double> UserModelLoader::checkedInterfaceLevel (std::optional<double> dbuAt0dBFS) noexcept
+{
+    if (! dbuAt0dBFS.has_value() || ! std::isfinite (*dbuAt0dBFS) || *dbuAt0dBFS < minimumInterfaceLevelDbu
+        || *dbuAt0dBFS > maximumInterfaceLevelDbu)
+        return std::nullopt;
+    return dbuAt0dBFS;
+}
+
+float UserModelLoader::inputGainFor (std::optional<double> interfaceDbu, std::optional<double> fileDbu) noexcept
+{
+    // A file's level outside the plausible range is taken as none too, so a
+    // wild value never drives the model by hundreds of dB.
+    const auto interfaceLevel = checkedInterfaceLevel (interfaceDbu), fileLevel = checkedInterfaceLevel (fileDbu);
+    if (! interfaceLevel.has_value() || ! fileLevel.has_value())
+        return 1.0f;
+    return (float) std::pow (10.0, (*interfaceLevel - *fileLevel) / 20.0);
+}
+
 std::unique_ptr<ModelEngine> UserModelLoader::makeEngine (const Vantor::UserModels::UserModel& model) const
 {
-    // Under the lock: the processing configuration.
+    // Under the lock: the processing configuration and the calibration.
     return ModelEngine::make (model, processingRate, processingBlock, processingChannels, processingLatency,
-                              outputGainFor (model.getInfo()), role.knobAtUnity);
+                              outputGainFor (model.getInfo()), role.knobAtUnity,
+                              inputGainFor (interfaceLevelDbu, model.getInfo().inputLevelDbu));
 }
 
 std::unique_ptr<ModelEngine> UserModelLoader::makeCurrentNow()

@@ -101,6 +101,28 @@ public:
     // model), for a session to embed.
     std::shared_ptr<const juce::MemoryBlock> getPlayingContent() const;
 
+    // Input-level calibration: the dBu at the interface input that reads
+    // 0 dBFS here. A model file that says at what level it was captured
+    // (input_level_dbu, the dBu that read 0 dBFS then) hears its input
+    // scaled by inputGainFor. Without either level the input plays at
+    // unity. Applies to models made ready after it (the next file, the next
+    // prepare). Any thread but the audio thread.
+    void setInterfaceInputLevel (std::optional<double> dbuAt0dBFS);
+
+    // The plausible levels (an interface's, a file's); anything else is taken
+    // as none.
+    static constexpr double minimumInterfaceLevelDbu = -20.0;
+    static constexpr double maximumInterfaceLevelDbu = 40.0;
+    static std::optional<double> checkedInterfaceLevel (std::optional<double> dbuAt0dBFS) noexcept;
+
+    // A guitar at V dBu reads V - interface dBFS here and read V - file dBFS
+    // when the capture was made, so the model hears its input raised by
+    // interface - file dB. Example: the interface reads 0 dBFS at +12 dBu,
+    // the capture was made at +6 dBu; a guitar peaking at -6 dBu reads
+    // -18 dBFS here but read -12 dBFS into the recorded gear, so the gain is
+    // +6 dB (12 - 6). Unity when either level is missing or implausible.
+    static float inputGainFor (std::optional<double> interfaceDbu, std::optional<double> fileDbu) noexcept;
+
     // Waits until the worker has served every request so far.
     bool waitForRequested (int timeoutMilliseconds);
 
@@ -155,6 +177,7 @@ private:
     std::shared_ptr<const juce::MemoryBlock> playingContent;
     double processingRate = 44100.0;
     int processingBlock = 512, processingChannels = 2, processingLatency = 0;
+    std::optional<double> interfaceLevelDbu;
     std::atomic<juce::uint32> generation { 0 };
 
     std::function<void()> ready;

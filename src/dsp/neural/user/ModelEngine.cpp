@@ -25,17 +25,18 @@ float ModelEngine::driveGainFor (float knob, float knobAtUnity) noexcept
 
 std::unique_ptr<ModelEngine> ModelEngine::make (const UserModel& prototype, double hostSampleRate, int maximumBlockSize,
                                                 int channels, int minimumLatencySamples, float outputGain,
-                                                float knobAtUnity)
+                                                float knobAtUnity, float inputGain)
 {
     const auto modelRate = prototype.getInfo().sampleRateHz;
     if (! (hostSampleRate > 0.0) || ! (modelRate > 0.0) || channels < 1 || channels > maximumEngineChannels
-        || ! (knobAtUnity > 0.0f && knobAtUnity < 1.0f))
+        || ! (knobAtUnity > 0.0f && knobAtUnity < 1.0f) || ! std::isfinite (inputGain) || ! (inputGain > 0.0f))
         return nullptr;
 
     std::unique_ptr<ModelEngine> engine (new ModelEngine());
     engine->preparedChannels = channels;
     engine->maximumBlock = std::max (1, maximumBlockSize);
     engine->outputLevel = outputGain;
+    engine->inputLevel = inputGain;
     engine->takesKnob = prototype.getInfo().takesConditioning;
     engine->unityKnob = knobAtUnity;
     for (auto& model : engine->models)
@@ -101,6 +102,10 @@ void ModelEngine::runModels (int channels, int internalCount, float knob) noexce
     for (int channel = 0; channel < channels; ++channel)
     {
         auto* samples = inputStage.getChannel (channel);
+        // Skipped at unity, so an uncalibrated model plays exactly as before.
+        if (inputLevel != 1.0f)
+            for (int i = 0; i < internalCount; ++i)
+                samples[i] *= inputLevel;
         if (! takesKnob)
             for (int i = 0; i < internalCount; ++i)
                 samples[i] *= previousDrive + driveStep * (float) (i + 1);

@@ -23,7 +23,9 @@ namespace Vantor::UserModels
 // unity at 0 to as much above it at 1, with unity at the stage's knob
 // default (the amp's Pre-amp 0.5, the Faux-tin's drive 0.2), so at the
 // default the capture hears the input exactly as it was recorded. The output is scaled by the level
-// the caller gives (the loudness normalisation).
+// the caller gives (the loudness normalisation), and the model's input by the
+// gain it gives (the input-level calibration, unity without one) before the
+// drive; a bypassed engine passes its input unscaled.
 //
 // Made on the worker (make allocates everything); process neither allocates
 // nor locks.
@@ -36,7 +38,7 @@ public:
     // nullptr when the rates cannot be converted between.
     static std::unique_ptr<ModelEngine> make (const UserModel& prototype, double hostSampleRate, int maximumBlockSize,
                                               int channels, int minimumLatencySamples, float outputGain,
-                                              float knobAtUnity);
+                                              float knobAtUnity, float inputGain = 1.0f);
 
     // In place on channels 0 .. numChannels - 1, at most the prepared block
     // size and channel count. Bypassed, the converted input comes out at the
@@ -67,6 +69,7 @@ private:
     int maximumBlock = 0;
     int latencySamples = 0;
     float outputLevel = 1.0f;
+    float inputLevel = 1.0f;
     float previousDrive = 1.0f;
     float unityKnob = 0.5f;
     bool takesKnob = false;
