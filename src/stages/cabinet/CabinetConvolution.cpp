@@ -1,8 +1,7 @@
 #include "CabinetConvolution.h"
 
-void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& newSpec)
+void CabinetConvolution::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    spec = newSpec;
     fadeScratch.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
     longestWarmUpSamples = juce::roundToInt (longestWarmUpSeconds * spec.sampleRate);
     fadeSamples = juce::jmax (1, juce::roundToInt (crossfadeSeconds * spec.sampleRate));

@@ -52,7 +52,6 @@ private:
 
     std::unique_ptr<PreparedResponse> playing, fadingOut;
     juce::AudioBuffer<float> fadeScratch;
-    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     int longestWarmUpSamples = 0, warmUpSamplesLeft = 0;
     int fadeSamples = 1, fadeSamplesLeft = 0;
 

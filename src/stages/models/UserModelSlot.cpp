@@ -12,7 +12,7 @@ void UserModelSlot::prepare (const juce::dsp::ProcessSpec& spec)
     fading = false;
     previous.reset();
     leaving.reset();
-    preparedSpec = spec;
+    preparedRate = spec.sampleRate;
 }
 
 void UserModelSlot::prepareUserModel()
@@ -20,7 +20,7 @@ void UserModelSlot::prepareUserModel()
     // Models are made for this rate and held to the built-in model's latency
     // from here on; the one that plays is made again now, and anything made
     // for the old configuration is dropped.
-    loader.setProcessing (preparedSpec.sampleRate, preparedBlock, juce::jmax (1, preparedChannels),
+    loader.setProcessing (preparedRate, preparedBlock, juce::jmax (1, preparedChannels),
                           builtIn.getLatencySamples());
     loader.discardPending();
     current = loader.makeCurrentNow();

@@ -71,5 +71,5 @@ private:
     juce::AudioBuffer<float> scratch;
     int preparedChannels = 0;
     int preparedBlock = 0;
-    juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
+    double preparedRate = 44100.0;
 };
