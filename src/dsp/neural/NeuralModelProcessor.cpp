@@ -12,7 +12,6 @@ namespace
 {
 // Room for the converters' block-to-block jitter beyond the largest lag
 // they show; the rest of the room absorbs one block.
-constexpr int fifoSlackSamples = 64;
 constexpr int conversionSlackSamples = 64;
 
 // The lag, in samples, at which a fresh copy of the network's output matches
@@ -117,13 +116,8 @@ void NeuralModelProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     if (convertersReady)
         latencySamples = measureConversionLag (hostSampleRate, upRatio, downRatio);
 
-    // Primed with the lag in silence, so the first converted sample lands
-    // exactly latencySamples into the output.
     const auto channels = std::max (0, preparedChannels);
-    pendingOutput.setSize (channels, latencySamples + maximumBlockSize + fifoSlackSamples, false, true, false);
-    pendingOutput.clear();
-    pendingCount.assign (static_cast<size_t> (channels), latencySamples);
-    lastOutput.assign (static_cast<size_t> (channels), 0.0f);
+    convertedOutput.prepare (channels, latencySamples, maximumBlockSize);
     hostChannels.assign (static_cast<size_t> (channels), nullptr);
     absentChannels.setSize (channels, maximumBlockSize, false, true, false);
 
@@ -222,8 +216,8 @@ void NeuralModelProcessor::processChunk (juce::dsp::AudioBlock<float>& block, in
 
     for (int channel = 0; channel < preparedChannels; ++channel)
     {
-        pushConverted (channel, outputStage.getChannel (channel), convertedCount);
-        popOutput (channel, hostChannels[static_cast<size_t> (channel)], length);
+        convertedOutput.push (channel, outputStage.getChannel (channel), convertedCount);
+        convertedOutput.pop (channel, hostChannels[static_cast<size_t> (channel)], length);
     }
 }
 
@@ -431,39 +425,4 @@ void NeuralModelProcessor::catchUp (int channel, int steps, float conditioningVa
         index = index + 1 == warmUpCapacity ? 0 : index + 1;
     }
     lag -= steps;
-}
-
-void NeuralModelProcessor::pushConverted (int channel, const float* samples, int count) noexcept
-{
-    auto& pending = pendingCount[static_cast<size_t> (channel)];
-    // The FIFO has room for the lag plus a block plus slack; anything beyond
-    // would mean the converters ran ahead, which they cannot, so it is dropped.
-    const auto room = pendingOutput.getNumSamples() - pending;
-    const auto accepted = std::min (count, room);
-    if (accepted > 0)
-    {
-        std::memcpy (pendingOutput.getWritePointer (channel) + pending, samples, sizeof (float) * (size_t) accepted);
-        pending += accepted;
-    }
-}
-
-void NeuralModelProcessor::popOutput (int channel, float* destination, int count) noexcept
-{
-    auto& pending = pendingCount[static_cast<size_t> (channel)];
-    auto& held = lastOutput[static_cast<size_t> (channel)];
-    auto* fifo = pendingOutput.getWritePointer (channel);
-
-    const auto taken = std::min (count, pending);
-    if (taken > 0)
-    {
-        std::memcpy (destination, fifo, sizeof (float) * (size_t) taken);
-        held = destination[taken - 1];
-        pending -= taken;
-        std::memmove (fifo, fifo + taken, sizeof (float) * (size_t) pending);
-    }
-
-    // Should the converters ever fall further behind than measured, the last
-    // sample is held rather than letting unprocessed input through.
-    for (int i = taken; i < count; ++i)
-        destination[i] = held;
 }

@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <nlohmann/json_fwd.hpp>
 
+#include "ConvertedOutputFifo.h"
 #include "LstmNetwork.h"
 #include "ResamplingStage.h"
 
@@ -129,11 +130,9 @@ private:
     void copyFirstChannelToSecond (int sampleCount) noexcept;
     void rememberInput (int channel, const float* samples, int sampleCount) noexcept;
     void catchUp (int channel, int steps, float conditioningValue) noexcept;
-    void pushConverted (int channel, const float* samples, int count) noexcept;
     // Band-limits the block's network inputs into bandLimitedInput.
     void bandLimitBlock (int channel, const float* samples, int sampleCount) noexcept;
     int bandLimitDelaySamples() const noexcept { return bandLimited && modelLoaded ? bandLimitDelayAtInternalRate : 0; }
-    void popOutput (int channel, float* destination, int count) noexcept;
 
     std::array<LstmNetwork, networkChannels> networks;
     std::atomic<float> conditioning { 0.0f };
@@ -143,9 +142,7 @@ private:
     ResamplingStage outputStage;
 
     // Per channel: converted samples waiting for their host block.
-    juce::AudioBuffer<float> pendingOutput;
-    std::vector<int> pendingCount;
-    std::vector<float> lastOutput;
+    Vantor::ConvertedOutputFifo convertedOutput;
     std::vector<float*> hostChannels;
     juce::AudioBuffer<float> absentChannels;
 

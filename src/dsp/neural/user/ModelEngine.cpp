@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Vantor::UserModels
 {
 namespace
 {
 constexpr int conversionSlackSamples = 64;
-constexpr int fifoSlackSamples = 64;
 constexpr int maximumEngineChannels = 16;
 } // namespace
 
@@ -55,11 +53,7 @@ std::unique_ptr<ModelEngine> ModelEngine::make (const UserModel& prototype, doub
 
     engine->latencySamples = std::max (measureConversionLag (hostSampleRate, upRatio, downRatio), minimumLatencySamples);
     engine->modelOutput.setSize (modelChannels, engine->inputStage.getCapacity());
-    engine->pendingOutput.setSize (channels, engine->latencySamples + engine->maximumBlock + fifoSlackSamples);
-    engine->pendingOutput.clear();
-    // Primed with the delay in silence, so the first converted sample lands
-    // exactly latencySamples into the output.
-    engine->pendingCount.fill (engine->latencySamples);
+    engine->convertedOutput.prepare (channels, engine->latencySamples, engine->maximumBlock);
     return engine;
 }
 
@@ -89,8 +83,8 @@ void ModelEngine::process (float* const* channels, int numChannels, int count, f
         const auto convertedCount = outputStage.convert (inputStage.getChannels(), internalCount);
         for (int channel = 0; channel < active; ++channel)
         {
-            pushConverted (channel, outputStage.getChannel (channel), convertedCount);
-            popOutput (channel, section[channel], length);
+            convertedOutput.push (channel, outputStage.getChannel (channel), convertedCount);
+            convertedOutput.pop (channel, section[channel], length);
         }
     }
 }
@@ -116,34 +110,5 @@ void ModelEngine::runModels (int channels, int internalCount, float knob) noexce
     }
     if (internalCount > 0)
         previousDrive = drive;
-}
-
-void ModelEngine::pushConverted (int channel, const float* samples, int count) noexcept
-{
-    auto& pending = pendingCount[(size_t) channel];
-    const auto accepted = std::min (count, pendingOutput.getNumSamples() - pending);
-    if (accepted > 0)
-    {
-        std::memcpy (pendingOutput.getWritePointer (channel) + pending, samples, sizeof (float) * (size_t) accepted);
-        pending += accepted;
-    }
-}
-
-void ModelEngine::popOutput (int channel, float* destination, int count) noexcept
-{
-    auto& pending = pendingCount[(size_t) channel];
-    auto& held = lastOutput[(size_t) channel];
-    auto* fifo = pendingOutput.getWritePointer (channel);
-    const auto taken = std::min (count, pending);
-    if (taken > 0)
-    {
-        std::memcpy (destination, fifo, sizeof (float) * (size_t) taken);
-        held = destination[taken - 1];
-        pending -= taken;
-        std::memmove (fifo, fifo + taken, sizeof (float) * (size_t) pending);
-    }
-    // Never expected: the FIFO was primed with the converters' largest lag.
-    for (int i = taken; i < count; ++i)
-        destination[i] = held;
 }
 } // namespace Vantor::UserModels

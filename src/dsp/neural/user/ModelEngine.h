@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "UserModel.h"
+#include "dsp/neural/ConvertedOutputFifo.h"
 #include "dsp/neural/ResamplingStage.h"
 
 namespace Vantor::UserModels
@@ -56,15 +57,11 @@ public:
 private:
     ModelEngine() = default;
     void runModels (int channels, int internalCount, float knob) noexcept;
-    void pushConverted (int channel, const float* samples, int count) noexcept;
-    void popOutput (int channel, float* destination, int count) noexcept;
 
     std::array<std::unique_ptr<UserModel>, modelChannels> models;
     ResamplingStage inputStage, outputStage;
     juce::AudioBuffer<float> modelOutput;
-    juce::AudioBuffer<float> pendingOutput;
-    std::array<int, 16> pendingCount {};
-    std::array<float, 16> lastOutput {};
+    ConvertedOutputFifo convertedOutput;
     int preparedChannels = 0;
     int maximumBlock = 0;
     int latencySamples = 0;
